@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   fuzz::leeren(ordner);
   fuzz::ablegen(eigene_builds::pfad(ordner), fuzz::als_text(daten, n));
   const auto bestand = eigene_builds::alle_mit_grund(ordner);
-  for (const auto& b : bestand.builds) (void)json_io::text(b, 2);
+  for (const auto& b : bestand.builds) (void)json_io::text(b.roh, 2);
   return 0;
 }

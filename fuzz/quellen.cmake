@@ -20,7 +20,7 @@ set(QV_FUZZ_QUELLEN
   game/codex.cpp game/codex_bauen.cpp game/codex_werkzeug.cpp game/game_texts.cpp game/history_archive.cpp game/run_schema.cpp
   game/run_schema_laden.cpp game/savefile.cpp game/spielsteuerung.cpp game/spielversion.cpp
   game/sprites_aus_spiel.cpp
-  evaluation/bot_builds.cpp evaluation/build_identity.cpp evaluation/eigene_builds.cpp
+  evaluation/bot_builds.cpp evaluation/build_identity.cpp evaluation/eigene_builds.cpp evaluation/eigene_builds_satz.cpp
   evaluation/gegner_archiv.cpp
   exchange/http.cpp exchange/report.cpp exchange/report_grafik.cpp exchange/report_zahlen.cpp
   exchange/update.cpp exchange/update_ordner.cpp exchange/update_tausch.cpp exchange/update_vorgang.cpp

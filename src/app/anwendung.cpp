@@ -315,7 +315,8 @@ Anwendung::Anwendung(Optionen o)
     auto stark = h.lock();
     if (!stark) return;
     if (pfad.empty() || pfad == sk::VIDEZAR_AKTIV.pfad) stark->auf_ui([](Anwendung& a) { a.videzar_wie_gespeichert(); });
-    if (!pfad.empty() && !pfad.starts_with("kuerzel.")) return;
+    const bool kuerzel = std::ranges::any_of(KUERZEL, [&pfad](const Kuerzelzeile& z) { return z.einstellung.pfad == pfad; });
+    if (!pfad.empty() && !kuerzel) return;
     stark->auf_ui([](Anwendung& a) {
       if (a.kuerzel_neu_geplant_) return;
       a.kuerzel_neu_geplant_ = true;
@@ -645,10 +646,14 @@ void Anwendung::ablagen_melden() {
   std::vector<ablage::Vorfall> einmal;
   for (const auto& v : vermerke)
     if (!schreibfehler(v) || v.pfad.empty()) einmal.push_back(v);
+  const bool zurueckgenommen =
+      std::ranges::any_of(vermerke, [](const auto& v) { return v.art == ablage::Art::ZURUECKGENOMMEN; });
   if (!einmal.empty()) melde([einmal] { return ablagen_text(einmal); }, std::ranges::any_of(einmal, schreibfehler) ? "fehler" : "warn");
+  // The message before a change was taken back may announce that change ("Videzar
+  // ausgeschaltet."): it no longer holds, and the line says the failure alone.
+  else if (zurueckgenommen) meldung_schliessen();
   else if (anders) zeile_setzen(meldung_text_ ? meldung_text_() : meldung_gegeben_, meldung_art_);
-  if (std::ranges::any_of(vermerke, [](const auto& v) { return v.art == ablage::Art::ZURUECKGENOMMEN; }))
-    videzar_wie_gespeichert();
+  if (zurueckgenommen) videzar_wie_gespeichert();
 }
 
 // videzar.aktiv changed (a switch, a reset, a switch taken back): the overlay itself

@@ -64,7 +64,7 @@ std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Sch
   cli.add_flag("--autostart", s.autostart, t("befehlszeile.hauptfenster.autostart"));
   cli.add_flag("--kein-mutex", s.kein_mutex, t("befehlszeile.hauptfenster.kein_mutex"));
   cli.add_flag("--selbsttest", s.selbsttest, t("befehlszeile.hauptfenster.selbsttest"));
-  cli.add_option("--sekunden", s.sekunden, t("befehlszeile.hauptfenster.sekunden"));
+  kommandozeile::sekunden(cli.add_option("--sekunden", s.sekunden, t("befehlszeile.hauptfenster.sekunden")));
   return kommandozeile::parsen(cli, argumente, "QuarnVidezar");
 }
 
@@ -99,7 +99,14 @@ int schon_gestartet() {
 }  // namespace
 
 int main(const std::vector<std::string>& argumente) {
-  if (std::ranges::find(argumente, "--austauschen") != argumente.end()) return update::austauschen_cli(argumente);
+  // The help and a refused command line speak the user's language, read from the
+  // settings file as it stands: the window loads the settings itself, the self-check
+  // only from its copy, and neither the help nor a self-check writes the user's file.
+  const sprache::Ablage nur_lesen{[] { return app_config::sprache_aus_datei(); }, {}};
+  if (std::ranges::find(argumente, "--austauschen") != argumente.end()) {
+    sprache::aus_konfiguration(&nur_lesen);
+    return update::austauschen_cli(argumente);
+  }
   try {
     const int n = update::aufraeumen(std::nullopt, [](const std::string& zeile) { log(zeile); });
     if (n > 0) log(fmt::format("Reste der letzten Aktualisierung entfernt: {}", n));
@@ -108,10 +115,6 @@ int main(const std::vector<std::string>& argumente) {
   }
   saat_melden(pfade::bereit());
   metabuilds_pruefen();
-  // The help and a refused command line speak the user's language, read from the
-  // settings file as it stands: the window loads the settings itself, the self-check
-  // only from its copy, and neither the help nor a self-check writes the user's file.
-  const sprache::Ablage nur_lesen{[] { return app_config::sprache_aus_datei(); }, {}};
   sprache::aus_konfiguration(&nur_lesen);
   Schalter s;
   if (auto code = schalter_lesen(argumente, s)) return *code;

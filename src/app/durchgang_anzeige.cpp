@@ -101,10 +101,10 @@ std::string turmfiguren(const history_archive::Turmplatz& eintrag) {
 }
 
 std::string turmname(const build_identity::BuildIdentity* identitaet, const history_archive::Turmplatz& eintrag) {
-  const std::string gespeichert = !eintrag.name.empty() ? eintrag.name : std::string(app_theme::LEERWERT);
+  const std::string gespeichert = !eintrag.name.empty() ? helfer::sichtbar(eintrag.name) : std::string(app_theme::LEERWERT);
   if (sprache::aktuelle_sprache() == "de" || !identitaet || eintrag.slug.empty()) return gespeichert;
   const auto* item = identitaet->by_slug(eintrag.slug);
-  return item && !item->name.empty() ? item->name : gespeichert;
+  return item && !item->name.empty() ? helfer::sichtbar(item->name) : gespeichert;
 }
 
 std::optional<double> bestwert(const history_archive::Archivstand& alle) {

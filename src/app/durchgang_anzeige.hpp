@@ -29,7 +29,8 @@ std::optional<std::string> buildname_anzeigen(const build_identity::BuildIdentit
 // A tower entry's figures that are present and not 0 ("850 Schaden  ·  1,2 s"), or
 // OHNE_WERT; a figure that is not 0 never reads as 0.
 std::string turmfiguren(const history_archive::Turmplatz& eintrag);
-// A tower entry's item name in the active language (the stored one in German).
+// A tower entry's item name in the active language (the stored one in German), its control
+// characters visible (helfer::sichtbar).
 std::string turmname(const build_identity::BuildIdentity* identitaet, const history_archive::Turmplatz& eintrag);
 // The highest trophies of all runs (missing as 0); null without runs.
 std::optional<double> bestwert(const history_archive::Archivstand& alle);

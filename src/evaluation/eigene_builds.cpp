@@ -504,7 +504,7 @@ Bestand alle_mit_grund(const std::optional<fs::path>& basis) {
     Befund befund;
     Json daten = lesen(false, pfad(basis), befund);
     b.fehler = befund.fehler;
-    for (auto& e : daten["builds"]) b.builds.push_back(std::move(e));
+    for (const auto& e : daten["builds"]) b.builds.push_back(eigener_build(e));
   } catch (const std::exception& e) {
     b.builds.clear();
     const std::string_view was = e.what();
@@ -515,18 +515,17 @@ Bestand alle_mit_grund(const std::optional<fs::path>& basis) {
   return b;
 }
 
-std::vector<Json> alle(const std::optional<fs::path>& basis) { return alle_mit_grund(basis).builds; }
+std::vector<EigenerBuild> alle(const std::optional<fs::path>& basis) { return alle_mit_grund(basis).builds; }
 
-std::optional<Json> nach_slug(const std::string& schluessel, const std::optional<fs::path>& basis) {
+std::optional<EigenerBuild> nach_slug(const std::string& schluessel, const std::optional<fs::path>& basis) {
   const std::string key(helfer::getrimmt(schluessel));
   if (key.empty()) return std::nullopt;
   const auto builds = alle(basis);
   for (const auto& b : builds)
-    if (b["slug"] == key) return b;
+    if (json_io::feld(b.roh, "slug") == key) return b;
   const std::string name = helfer::klein_unicode(key);
   for (const auto& b : builds)
-    if (b["name"].is_string() && textvergleich::schluessel(b["name"].get_ref<const std::string&>()) == name)
-      return b;
+    if (json_io::feld(b.roh, "name").is_string() && textvergleich::schluessel(b.name) == name) return b;
   return std::nullopt;
 }
 

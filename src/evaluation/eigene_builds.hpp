@@ -52,6 +52,26 @@ class DateiGesperrt : public fs::filesystem_error {
   std::string text_;
 };
 
+// ---------------------------------------------------------------- the record as its readers take it
+
+// One own build as the views read it: every field by one rule, whatever the file holds.
+struct EigenerBuild {
+  std::string slug, name;
+  std::vector<std::string> items, kern, flex;  // the slugs of items, core and flex (metabuilds::slugs)
+  bool kern_belegt = false;
+  double kern_schwelle = 0;  // 0 where none is stored
+  // The template's source counts: 0 where none is stored, nothing for a value no count can be
+  // (-1, 2.5, a text).
+  std::optional<int> quelle_anzahl = 0, quelle_siege = 0, quelle_gegner = 0;
+  std::optional<app_theme::Datumzeit> quelle_datum_von, quelle_datum_bis, erstellt;
+  bool automatisch = false;  // made by the automatic upkeep
+  std::string notiz;         // the user's note (notiz_des_nutzers)
+  Json roh;                  // the record as read
+};
+EigenerBuild eigener_build(const Json& satz);
+
+// ---------------------------------------------------------------- the store
+
 // The store's path: basis (or the writable data folder, looked up at each call) / eigene_builds.json.
 fs::path pfad(const std::optional<fs::path>& basis = std::nullopt);
 
@@ -81,17 +101,17 @@ using Aenderungshoerer = std::function<void(const fs::path& datenordner)>;
 std::function<void()> beim_aendern(Aenderungshoerer hoerer);
 
 // Own builds, newest first, completed; never fails (a failure gives an empty list and the reason).
-std::vector<Json> alle(const std::optional<fs::path>& basis = std::nullopt);
+std::vector<EigenerBuild> alle(const std::optional<fs::path>& basis = std::nullopt);
 
 // alle() together with the reason of exactly this read, untouched by other threads' reads.
 struct Bestand {
-  std::vector<Json> builds;
+  std::vector<EigenerBuild> builds;
   std::optional<std::string> fehler;
 };
 Bestand alle_mit_grund(const std::optional<fs::path>& basis = std::nullopt);
 
 // One own build by slug (exact, trimmed key) or, failing that, by display name (any case).
-std::optional<Json> nach_slug(const std::string& schluessel, const std::optional<fs::path>& basis = std::nullopt);
+std::optional<EigenerBuild> nach_slug(const std::string& schluessel, const std::optional<fs::path>& basis = std::nullopt);
 
 // Raises DateiGesperrt when `daten` holds no build although the file exists and is larger than 200 bytes.
 void sicherheitsnetz(const Json& daten, const std::optional<fs::path>& basis = std::nullopt);
@@ -124,24 +144,6 @@ std::optional<std::string> letzter_fehler();
 // For the tally, which reads the archive and reports its failure the same way.
 void letzten_fehler_setzen(std::optional<std::string> text);
 
-// ---------------------------------------------------------------- the record as its readers take it
-
-// One own build as the views read it: every field by one rule, whatever the file holds.
-struct EigenerBuild {
-  std::string slug, name;
-  std::vector<std::string> items, kern, flex;  // the slugs of items, core and flex (metabuilds::slugs)
-  bool kern_belegt = false;
-  double kern_schwelle = 0;  // 0 where none is stored
-  // The template's source counts: 0 where none is stored, nothing for a value no count can be
-  // (-1, 2.5, a text).
-  std::optional<int> quelle_anzahl = 0, quelle_siege = 0, quelle_gegner = 0;
-  std::optional<app_theme::Datumzeit> quelle_datum_von, quelle_datum_bis, erstellt;
-  bool automatisch = false;  // made by the automatic upkeep
-  std::string notiz;         // the user's note (notiz_des_nutzers)
-  Json roh;                  // the record as read
-};
-EigenerBuild eigener_build(const Json& satz);
-
 // ---------------------------------------------------------------- deriving
 
 using Laeufe = std::span<const history_archive::Archivlauf* const>;
@@ -173,7 +175,7 @@ std::string beschreibung(const Json& build);
 // Stores a prepared build under a unique name and slug, newest first; gives the stored record.
 Json anlegen(const Json& build, const std::optional<fs::path>& basis = std::nullopt);
 // Throws std::invalid_argument for an empty name, std::out_of_range for an unknown slug.
-Json umbenennen(const std::string& slug, const std::string& neuer_name, const std::optional<fs::path>& basis = std::nullopt);
+EigenerBuild umbenennen(const std::string& slug, const std::string& neuer_name, const std::optional<fs::path>& basis = std::nullopt);
 bool loeschen(const std::string& slug, const std::optional<fs::path>& basis = std::nullopt);
 std::vector<std::string> verzicht(const std::optional<fs::path>& basis = std::nullopt);
 bool verzicht_aufheben(const std::string& gruppe, const std::optional<fs::path>& basis = std::nullopt);

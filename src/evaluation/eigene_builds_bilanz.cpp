@@ -133,7 +133,7 @@ std::vector<BuildMitBilanz> mit_bilanz(std::optional<Laeufe> runs_gegeben, const
   const history_archive::Laufwahl wahl(runs_gegeben, [] { return archiv_oder_leer(false); });
   const Laeufe runs = wahl.runs();
   const build_identity::BuildIdentity bi(basis);
-  for (const auto& b : builds) aus.push_back({b, bilanz(b, runs, bi)});
+  for (const auto& b : builds) aus.push_back({b.roh, bilanz(b.roh, runs, bi)});
   return aus;
 }
 

@@ -195,7 +195,8 @@ void bilanzen_pruefen(Stand& s) {
   const Laeufe runs = s.runs;
   const auto& bi = s.bi;
   std::cout << "4. Bilanz\n";
-  for (const auto& b : alle()) {
+  for (const auto& eigen : alle()) {
+    const Json& b = eigen.roh;
     const auto e = bilanz(b, runs, bi);
     const auto g = bi.bilanz_fuer(runs, e.gruppe);
     p.pruefe(e.spiele == g.anzahl && e.siege == g.siege, "Bilanz wie die Gruppe: " + e.gruppe);
@@ -220,16 +221,16 @@ void umbenennen_und_loeschen(Stand& s) {
     p.ueberspringe("Abschnitt 5: Umbenennen und Loeschen", OHNE_SIEG);
   } else {
     const std::string slug = json_io::feldtext(*s.test, "slug");
-    p.pruefe(json_io::feldtext(umbenennen(slug, "Umbenannt"), "slug") == slug && json_io::feldtext(*nach_slug(slug), "name") == "Umbenannt",
+    p.pruefe(umbenennen(slug, "Umbenannt").slug == slug && nach_slug(slug)->name == "Umbenannt",
              "Umbenennen behaelt den Slug");
     const Json meta = json_io::lesen(pfade::datei("builds.json")).value_or(Json::array());
     if (meta.is_array() && !meta.empty() && feld(meta[0], "name").is_string())
-      p.pruefe(json_io::feldtext(umbenennen(slug, meta[0]["name"].get<std::string>()), "name") != meta[0]["name"].get<std::string>(),
+      p.pruefe(umbenennen(slug, meta[0]["name"].get<std::string>()).name != meta[0]["name"].get<std::string>(),
                "Meta-Name wird nummeriert");
     else
       p.ueberspringe("Meta-Name wird nummeriert", "builds.json fehlt oder nennt keinen Build");
     Json doppelt = *s.einer;
-    doppelt["name"] = json_io::feldtext(*nach_slug(slug), "name");
+    doppelt["name"] = nach_slug(slug)->name;
     const Json zweitname = anlegen(doppelt);
     p.pruefe(json_io::feldtext(zweitname, "name") != json_io::feldtext(doppelt, "name") && json_io::feldtext(zweitname, "slug") != slug,
              "vergebener Name wird nummeriert", json_io::feldtext(zweitname, "name"));
@@ -251,7 +252,7 @@ void umbenennen_und_loeschen(Stand& s) {
       return false;
     }();
     p.pruefe(unbekannt, "unbekannter Slug gemeldet");
-    const std::string dritter = json_io::feldtext(alle().front(), "slug");
+    const std::string dritter = alle().front().slug;
     const auto vorher = alle().size();
     p.pruefe(loeschen(dritter) && !loeschen(dritter) && alle().size() == vorher - 1, "Loeschen, dann nichts mehr");
   }
@@ -282,8 +283,8 @@ void kaputte_datei(Stand& s) {
   ohne_slug["builds"].push_back(Json{{"name", "Ohne Slug"}, {"items", Json::array()}});
   speichere(ohne_slug);
   const auto mit_neuem_slug = alle();
-  const bool bleibt = std::any_of(mit_neuem_slug.begin(), mit_neuem_slug.end(), [](const Json& b) {
-    return json_io::feldtext(b, "name") == "Ohne Slug" && json_io::feldtext(b, "slug").starts_with("eigen-ohne-slug");
+  const bool bleibt = std::any_of(mit_neuem_slug.begin(), mit_neuem_slug.end(), [](const EigenerBuild& b) {
+    return b.name == "Ohne Slug" && b.slug.starts_with("eigen-ohne-slug");
   });
   p.pruefe(mit_neuem_slug.size() == gesichert_anzahl + 1 && bleibt, "Eintrag ohne Slug bleibt, mit Slug aus dem Namen",
            std::to_string(mit_neuem_slug.size()));
@@ -306,14 +307,14 @@ void bewertung_mit_eigenen(Stand& s) {
   auto& p = s.p;
   std::cout << "8. Bewertung mit eigenen Builds\n";
   if (const auto drei_builds = alle(); !drei_builds.empty()) {
-    const Json& b = drei_builds.front();
+    const Json& b = drei_builds.front().roh;
     const scoring::BuildAdvisor berater(pfade::daten_dir());
     const auto liste_ = berater.list_builds();
     bool herkunft = true, enthalten = true;
     for (const auto& e : liste_) herkunft = herkunft && (e.herkunft == "meta" || e.herkunft == "eigen");
     for (const auto& eigen : alle())
       enthalten = enthalten && std::any_of(liste_.begin(), liste_.end(), [&](const auto& e) {
-                    return e.herkunft == "eigen" && e.name == json_io::feldtext(eigen, "name");
+                    return e.herkunft == "eigen" && e.name == eigen.name;
                   });
     p.pruefe(enthalten && herkunft, "list_builds fuehrt jedes eigene Build, Herkunft meta oder eigen");
     const auto slug_aus_slug = berater.build_slug_for(json_io::feldtext(b, "slug"));
@@ -345,23 +346,24 @@ void automatische_pflege(Stand& s) {
   const Laeufe runs = s.runs;
   const auto& bi = s.bi;
   std::cout << "8b. Automatische Pflege\n";
-  for (const auto& b : alle()) loeschen(json_io::feldtext(b, "slug"));
+  for (const auto& b : alle()) loeschen(b.slug);
   const auto erste = automatisch_pflegen(runs, &bi, std::nullopt, false);
   // A group named after a meta build finds its name taken and is numbered.
   std::set<std::string> vergeben;
   if (const auto metas = metabuilds::lesen(); metas && metas->is_array())
     for (const auto& m : *metas) vergeben.insert(textvergleich::schluessel(json_io::feldtext(m, "name")));
   const auto vorlagen = alle();
-  for (const auto& b : vorlagen) vergeben.insert(textvergleich::schluessel(json_io::feldtext(b, "name")));
+  for (const auto& b : vorlagen) vergeben.insert(textvergleich::schluessel(b.name));
   bool form = true;
   std::string namen;
   for (const auto& b : vorlagen) {
-    const std::string name = json_io::feldtext(b, "name"), gruppe = json_io::feldtext(b, "gruppe");
+    const std::string& name = b.name;
+    const std::string gruppe = json_io::feldtext(b.roh, "gruppe");
     auto andere = vergeben;
     andere.erase(textvergleich::schluessel(name));
     namen += (namen.empty() ? "" : ", ") + (name == gruppe ? name : name + " [" + gruppe + "]");
-    form = form && json_io::wahr(feld(b, AUTOMATISCH)) &&
-           json_io::feldtext(b, "description").find("Sieg") != std::string::npos && nach_gruppe_benannt(name, gruppe, andere);
+    form = form && b.automatisch &&
+           json_io::feldtext(b.roh, "description").find("Sieg") != std::string::npos && nach_gruppe_benannt(name, gruppe, andere);
   }
   p.pruefe(form, "Vorlagen automatisch, nach ihrer Gruppe benannt, mit Sieg", namen);
   const auto zweite = automatisch_pflegen(runs, &bi, std::nullopt, false);
@@ -370,7 +372,7 @@ void automatische_pflege(Stand& s) {
     p.ueberspringe("Erneuern, Verzicht und Gegnersiege", "keine Gruppe mit zwei Siegen im Archiv");
     return;
   }
-  const Json vorlage = alle().front();
+  const Json vorlage = alle().front().roh;
   const std::string vslug = json_io::feldtext(vorlage, "slug"), vgruppe = json_io::feldtext(vorlage, "gruppe");
   umbenennen(vslug, "Mein eigener Name");
   notiz_setzen(vslug, "Notiz des Nutzers");
@@ -392,7 +394,8 @@ void automatische_pflege(Stand& s) {
   const history_archive::Laufliste extra(zusatz);
   mehr.insert(mehr.end(), extra.runs().begin(), extra.runs().end());
   const auto erneuern = automatisch_pflegen(mehr, &bi, std::nullopt, false);
-  const auto nachher = nach_slug(vslug);
+  const auto gefunden = nach_slug(vslug);
+  const auto nachher = gefunden ? std::optional<Json>(gefunden->roh) : std::nullopt;
   p.pruefe(erneuern_behaelt(erneuern, vorlage, nachher, "selbstpruefung-extra", "Mein eigener Name", "Notiz des Nutzers"),
            "Erneuern behaelt Name und Notiz",
            fmt::format("erneuert [{}], quelle_anzahl {}", fmt::join(erneuern.erneuert, ", "),
@@ -402,11 +405,11 @@ void automatische_pflege(Stand& s) {
   const Json hand = anlegen(aus_durchgang(*s.neuester, "Handgemacht", bi));
   automatisch_pflegen(mehr, &bi, std::nullopt, false);
   const auto hand_nachher = nach_slug(json_io::feldtext(hand, "slug"));
-  p.pruefe(hand_nachher && *hand_nachher == vervollstaendigt(hand) && !hand_nachher->contains(AUTOMATISCH),
+  p.pruefe(hand_nachher && hand_nachher->roh == vervollstaendigt(hand) && !hand_nachher->roh.contains(AUTOMATISCH),
            "Handgemachter Build bleibt unberuehrt");
 
   const auto hat_vorlage = [&] {
-    return std::ranges::any_of(alle(), [&](const Json& b) { return json_io::wahr(feld(b, AUTOMATISCH)) && json_io::feldtext(b, "gruppe") == vgruppe; });
+    return std::ranges::any_of(alle(), [&](const EigenerBuild& b) { return b.automatisch && json_io::feldtext(b.roh, "gruppe") == vgruppe; });
   };
   loeschen(vslug);
   const auto verzichtet = verzicht();
@@ -421,7 +424,7 @@ void automatische_pflege(Stand& s) {
   // Two proven opponent wins of the same tower join the group's sources.
   const auto vorlage_jetzt = [&]() -> std::optional<Json> {
     for (const auto& b : alle())
-      if (json_io::wahr(feld(b, AUTOMATISCH)) && json_io::feldtext(b, "gruppe") == vgruppe) return b;
+      if (b.automatisch && json_io::feldtext(b.roh, "gruppe") == vgruppe) return b.roh;
     return std::nullopt;
   };
   const auto ohne_gegner = vorlage_jetzt();
@@ -448,7 +451,7 @@ void automatische_pflege(Stand& s) {
            fmt::format("quelle_anzahl {} gegen {}, quelle_gegner {}", zahl(mit, "quelle_anzahl"),
                        zahl(ohne_gegner, "quelle_anzahl"), zahl(mit, "quelle_gegner")));
   automatisch_pflegen(mehr, &bi, std::nullopt, false);
-  p.pruefe(std::ranges::none_of(alle(), [](const Json& b) { return feld(b, "quelle_gegner").is_number() && feld(b, "quelle_gegner").get<int>() > 0; }),
+  p.pruefe(std::ranges::none_of(alle(), [](const EigenerBuild& b) { return b.quelle_gegner.value_or(0) > 0; }),
            "ohne Gegnersiege keine gegnerische Quelle");
 }
 

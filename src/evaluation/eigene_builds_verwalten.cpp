@@ -113,7 +113,7 @@ Json anlegen(const Json& build, const std::optional<fs::path>& basis) {
   return gespeichert;
 }
 
-Json umbenennen(const std::string& slug, const std::string& neuer_name, const std::optional<fs::path>& basis) {
+EigenerBuild umbenennen(const std::string& slug, const std::string& neuer_name, const std::optional<fs::path>& basis) {
   if (textvergleich::getrimmt(neuer_name).empty()) throw std::invalid_argument("Der Name darf nicht leer sein.");
   const auto metas = meta_namen(basis);
   Json geaendert;
@@ -130,7 +130,7 @@ Json umbenennen(const std::string& slug, const std::string& neuer_name, const st
         return true;
       },
       true, basis);
-  return geaendert;
+  return eigener_build(geaendert);
 }
 
 bool loeschen(const std::string& slug, const std::optional<fs::path>& basis) {

@@ -371,18 +371,17 @@ std::shared_ptr<const BuildAdvisor::Tabellen> tabellen_bauen(std::shared_ptr<con
   auto t = std::make_shared<Tabellen>();
   t->daten = daten;
   if (mit_eigenen) {
-    std::vector<Json> roh;
+    std::vector<eigene_builds::EigenerBuild> gelesen;
     try {
       auto bestand = eigene_builds::alle_mit_grund(data_dir);
-      roh = std::move(bestand.builds);
+      gelesen = std::move(bestand.builds);
       t->eigene_fehler = std::move(bestand.fehler);
     } catch (const std::exception& e) {
       t->eigene_fehler = fmt::format("eigene Builds nicht geladen: {}", e.what());
     }
     std::unordered_set<std::string> vergeben;
     for (const auto& b : daten->builds) vergeben.insert(b.slug);
-    for (const auto& satz : roh) {
-      auto b = eigene_builds::eigener_build(satz);
+    for (auto& b : gelesen) {
       if (b.slug.empty()) continue;
       std::string key = b.slug;
       for (int n = 2; vergeben.contains(key); ++n) key = fmt::format("{}-{}", b.slug, n);

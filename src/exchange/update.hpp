@@ -202,7 +202,9 @@ std::vector<std::string> tauschskript(const fs::path& ziel, const std::vector<st
 Json austauschen(long pid, const std::optional<fs::path>& ablage = std::nullopt, bool neustart = true);
 // Whether the process has ended (or cannot be waited for) within hoechstens_s.
 bool warte_auf_ende(long pid, double hoechstens_s = 60.0);
-// `--austauschen --pid <n> --ablage <folder>` of the main window's entry; the exit code.
+// `--austauschen --pid <n> --ablage <folder>` of the main window's entry; the exit code
+// (2 for a command line it does not take, as every entry). The result goes to
+// tausch.log in the given folder, else in the program's log folder.
 int austauschen_cli(const std::vector<std::string>& argumente);
 // The start-up clean-up. A swap that was stopped (its record stands in the program
 // folder) is first completed or rolled back, and `melden` gets the line that says so;

@@ -12,9 +12,11 @@
 #include "exchange/update.hpp"
 #include "exchange/update_ordner.hpp"
 #include "exchange/update_vorgang.hpp"
+#include "foundation/kommandozeile.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/sprache.hpp"
 #include "foundation/version.hpp"
 #include "platform/kindprozess.hpp"
 #include "platform/prozesse.hpp"
@@ -268,22 +270,25 @@ Json austauschen(long pid, const std::optional<fs::path>& ablage, bool neustart)
 }
 
 int austauschen_cli(const std::vector<std::string>& argumente) {
-  long pid = 0;
-  std::optional<fs::path> ablage;
-  for (std::size_t i = 0; i + 1 < argumente.size(); ++i) {
-    const std::string& wert = argumente[i + 1];
-    if (argumente[i] == "--pid") {
-      const bool ziffern = !wert.empty() && wert.size() < 10 &&
-                           std::all_of(wert.begin(), wert.end(), [](char c) { return c >= '0' && c <= '9'; });
-      pid = ziffern ? std::stol(wert) : 0;
-    } else if (argumente[i] == "--ablage") {
-      ablage = fs::path(wert);
-    }
-  }
+  bool schalter = false;
+  std::string pid_text;
+  std::optional<std::string> ablage_text;
+  CLI::App cli{sprache::t("befehlszeile.austauschen"), "QuarnVidezar"};
+  cli.add_flag("--austauschen", schalter, sprache::t("befehlszeile.austauschen.schalter"))->required();
+  cli.add_option("--pid", pid_text, sprache::t("befehlszeile.austauschen.pid"))->type_name("ZAHL");
+  cli.add_option("--ablage", ablage_text, sprache::t("befehlszeile.austauschen.ablage"))->type_name("ORDNER");
+  if (const auto ende = kommandozeile::parsen(cli, argumente, "QuarnVidezar")) return *ende;
+  // Only decimal digits name a process; any other value waits for none.
+  const bool ziffern = !pid_text.empty() && pid_text.size() < 10 &&
+                       std::all_of(pid_text.begin(), pid_text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const long pid = ziffern ? std::stol(pid_text) : 0;
+  const std::optional<fs::path> ablage = ablage_text ? std::optional<fs::path>(*ablage_text) : std::nullopt;
   const Json befund = austauschen(pid, ablage, true);
+  // Beside the staging folder given, else among the program's logs: never into whatever
+  // folder the command happened to be started in.
   std::error_code ec;
-  fs::path ordner = ablage ? *ablage : fs::current_path(ec);
-  if (ablage) fs::create_directories(ordner, ec);
+  const fs::path ordner = ablage ? *ablage : pfade::protokoll_dir();
+  fs::create_directories(ordner, ec);
   (void)speicher::schreiben(ordner / PROTOKOLL, json_io::text(befund, 1), {.sync = false});
   return befund["getauscht"].get<int>() > 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "foundation/bausteine.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -1328,16 +1329,58 @@ std::size_t stufe_fuer_worte(const Schriftgroessen& schriften, const std::string
   return schriften.size() - 1;
 }
 
-void in_zeilen_einpassen(const std::string& label, const std::string& text, const std::string& font, int zeilen,
+bool kennungsfuge(std::string_view wort, std::size_t g) {
+  if (g == 0 || g >= wort.size()) return false;
+  const auto vorher = static_cast<unsigned char>(wort[g - 1]), jetzt = static_cast<unsigned char>(wort[g]);
+  if (vorher == '_' || vorher == '.' || vorher == '-') return true;
+  return std::isupper(jetzt) && (std::islower(vorher) || std::isdigit(vorher));
+}
+
+namespace {
+
+// Each word wider than platz broken after its last joint (kennungsfuge) that fits, as
+// often as it takes; a word without such a joint stays whole.
+std::string an_fugen_umbrechen(const std::string& text, const std::string& font, int platz) {
+  const auto breite = [&font](const std::string& w) { return tk::wert_oder({"font", "measure", font, w}, 0); };
+  std::string aus;
+  std::size_t start = 0;
+  while (true) {
+    const auto ende = text.find_first_of(" \n", start);
+    std::string wort = text.substr(start, ende == std::string::npos ? std::string::npos : ende - start);
+    while (breite(wort) > platz) {
+      std::size_t teil = 0;
+      for (std::size_t g = 1; g < wort.size(); ++g)
+        if (kennungsfuge(wort, g) && breite(wort.substr(0, g)) <= platz) teil = g;
+      if (teil == 0) break;
+      aus += wort.substr(0, teil) + "\n";
+      wort.erase(0, teil);
+    }
+    aus += wort;
+    if (ende == std::string::npos) return aus;
+    aus += text[ende];
+    start = ende + 1;
+  }
+}
+
+}  // namespace
+
+void in_zeilen_einpassen(const std::string& label, const std::string& ganz, const std::string& font, int zeilen,
                          int kleinste) {
   const int platz = tk::wert_oder({label, "cget", "-wraplength"}, 0);
   const auto schriften = schriftgroessen(font, kleinste);
+  const auto passt = [&](const std::string& f, const std::string& t) {
+    return (platz <= 0 || breitestes_wort(f, t) <= platz) && zeilen_von(label) <= zeilen;
+  };
   for (std::size_t i = 0; i < schriften.size(); ++i) {
     const std::string& f = schriften[i];
-    rufen({label, "configure", "-font", f, "-text", text});
-    if ((platz <= 0 || breitestes_wort(f, text) <= platz) && zeilen_von(label) <= zeilen) return;
+    rufen({label, "configure", "-font", f, "-text", ganz});
+    if (passt(f, ganz)) return;
   }
-  // The longest start that the lines hold with "…" after it.
+  const std::string& kleinste_schrift = schriften.back();
+  const std::string text = platz > 0 ? an_fugen_umbrechen(ganz, kleinste_schrift, platz) : ganz;
+  rufen({label, "configure", "-text", text});
+  if (passt(kleinste_schrift, text)) return;
+  // The longest start that the lines hold with "…" after it, no word of it wider than a line.
   std::vector<std::size_t> grenzen;
   for (std::size_t i = 0; i < text.size(); ++i)
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) grenzen.push_back(i);
@@ -1349,8 +1392,9 @@ void in_zeilen_einpassen(const std::string& label, const std::string& text, cons
   std::size_t lo = 0, hi = grenzen.size();
   while (lo < hi) {
     const std::size_t mitte = (lo + hi + 1) / 2;
-    rufen({label, "configure", "-text", gekuerzt(mitte)});
-    if (zeilen_von(label) <= zeilen)
+    const std::string kurz = gekuerzt(mitte);
+    rufen({label, "configure", "-text", kurz});
+    if (passt(kleinste_schrift, kurz))
       lo = mitte;
     else
       hi = mitte - 1;

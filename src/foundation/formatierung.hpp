@@ -20,6 +20,8 @@ using Wert = nlohmann::ordered_json;
 inline constexpr std::string_view LEERWERT = "\u2013";              // a missing value
 inline constexpr std::string_view SCHMALES_LEERZEICHEN = "\u202F";  // narrow no-break space
 // The trust rule's thresholds: below the first no value, below the second no percentage.
+// They are fixed: the settings statistik.wert_verbergen_unter and
+// statistik.prozent_ab_beobachtungen are only kept in config.json, never read.
 inline constexpr int WERT_VERBERGEN_UNTER = 3;
 inline constexpr int PROZENT_AB_BEOBACHTUNGEN = 20;
 

@@ -8,6 +8,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "foundation/json_schreibteile.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/systemgrund.hpp"
@@ -76,6 +77,29 @@ std::string einzeilig_gekuerzt(std::string_view text, std::size_t n) {
   std::string kurz = vorne(zeile, n - 1);
   while (!kurz.empty() && kurz.back() == ' ') kurz.pop_back();
   return kurz + "\u2026";
+}
+
+std::string sichtbar(std::string_view text) {
+  const auto steuer = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+  const auto c1 = [&](std::size_t i) {  // U+0080..U+009F: C2 80..C2 9F
+    return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
+           (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+  };
+  std::size_t i = 0;
+  while (i < text.size() && !steuer(static_cast<unsigned char>(text[i])) && !c1(i)) ++i;
+  if (i == text.size()) return std::string(text);
+  std::string aus(text.substr(0, i));
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    unsigned zeichen = c;
+    if (c1(i)) zeichen = static_cast<unsigned char>(text[++i]);
+    else if (!steuer(c)) {
+      aus += text[i];
+      continue;
+    }
+    json_io::teile::steuerzeichen(aus, zeichen);
+  }
+  return aus;
 }
 
 int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }

@@ -36,6 +36,12 @@ std::size_t zeichenzahl(std::string_view text);
 // when it is longer than n characters its first n - 1 with "…" (nothing for n = 0).
 std::string einzeilig_gekuerzt(std::string_view text, std::size_t n);
 
+// Text from outside (a name from a save, the run archive or a data file) as a console line
+// or a label shows it: every control character (C0, DEL, C1) as a JSON escape, a backslash
+// and "n", "t", ... or "u0000", so that none acts on a terminal, vanishes or breaks a line;
+// every other character as it is.
+std::string sichtbar(std::string_view text);
+
 // Whole number, halves to even (as Python's round and the pixel geometry use it).
 int ganz(double x);
 

@@ -27,7 +27,7 @@ std::optional<std::vector<std::string>> texte_oder_nichts(const Json& o, const c
   const auto it = o.find(feld);
   if (it == o.end() || !it->is_array()) return std::nullopt;
   std::vector<std::string> texte;
-  for (const auto& t : *it) texte.push_back(t.is_string() ? t.get<std::string>() : std::string());
+  for (const auto& t : *it) texte.push_back(json_io::als_text(t));
   return texte;
 }
 

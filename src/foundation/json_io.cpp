@@ -33,22 +33,27 @@ void zeichenkette(std::string& aus, std::string_view roh) {
     switch (c) {
       case '"': aus += "\\\""; break;
       case '\\': aus += "\\\\"; break;
-      case '\n': aus += "\\n"; break;
-      case '\r': aus += "\\r"; break;
-      case '\t': aus += "\\t"; break;
-      case '\b': aus += "\\b"; break;
-      case '\f': aus += "\\f"; break;
       default:
-        if (c < 0x20) {
-          char puffer[8];
-          std::snprintf(puffer, sizeof puffer, "\\u%04x", c);
-          aus += puffer;
-        } else {
-          aus += static_cast<char>(c);
-        }
+        if (c < 0x20) steuerzeichen(aus, c);
+        else aus += static_cast<char>(c);
     }
   }
   aus += '"';
+}
+
+void steuerzeichen(std::string& aus, unsigned zeichen) {
+  switch (zeichen) {
+    case '\n': aus += "\\n"; break;
+    case '\r': aus += "\\r"; break;
+    case '\t': aus += "\\t"; break;
+    case '\b': aus += "\\b"; break;
+    case '\f': aus += "\\f"; break;
+    default: {
+      char puffer[8];
+      std::snprintf(puffer, sizeof puffer, "\\u%04x", zeichen);
+      aus += puffer;
+    }
+  }
 }
 
 void zeilenumbruch(std::string& aus, int einzug, int stufe) {
@@ -212,10 +217,11 @@ const Json& feld(const Json& objekt, std::string_view k) {
   return it == objekt.end() ? nichts : *it;
 }
 
-std::string feldtext(const Json& objekt, std::string_view k) {
-  const Json& w = feld(objekt, k);
-  return w.is_string() ? w.get<std::string>() : std::string();
-}
+std::string als_text(const Json& w) { return w.is_string() ? w.get<std::string>() : std::string(); }
+
+std::string feldtext(const Json& objekt, std::string_view k) { return als_text(feld(objekt, k)); }
+
+std::string als_zeile(const Json& w) { return w.is_string() ? w.get<std::string>() : text(w, -1); }
 
 bool wahr(const Json& w) {
   switch (w.type()) {

@@ -37,10 +37,14 @@ std::optional<Json> lesen(const std::filesystem::path& datei);
 
 // A member of an object; null for a missing key and for a value that is no object.
 const Json& feld(const Json& objekt, std::string_view schluessel);
-// A member as text: the text it holds, else empty (missing, null, a number, a list ...).
+// A value as text: the text it holds, else empty (null, a number, a list ...).
 // The one reading of "a field as text"; where a number is to be shown as it stands, take
-// py_text of feld.
+// py_text, and for a console line als_zeile.
+std::string als_text(const Json& wert);
+// als_text of a member (empty when it is missing).
 std::string feldtext(const Json& objekt, std::string_view schluessel);
+// A value on one console line: the text it holds, anything else as one-line JSON.
+std::string als_zeile(const Json& wert);
 // Python's truth of a value: null, false, 0, "" and empty lists and objects are false.
 bool wahr(const Json& wert);
 

@@ -1,7 +1,10 @@
 #include "foundation/kommandozeile.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <set>
 
@@ -28,6 +31,10 @@ void texte_einsetzen(CLI::App& cli) {
   f.label("REQUIRED", t("befehlszeile.pflicht"));
   for (const char* zahl : {"FLOAT", "INT", "UINT"}) f.label(zahl, t("befehlszeile.art.zahl"));
   f.label("TEXT", t("befehlszeile.art.text"));
+  // The kinds of value a command line names in its usage: "--ziel ORDNER".
+  f.label("ZAHL", t("befehlszeile.art.zahl"));
+  f.label("ORDNER", t("befehlszeile.art.ordner"));
+  f.label("DATEI", t("befehlszeile.art.datei"));
   f.label("Excludes", t("befehlszeile.schliesst_aus"));
   f.label("Needs", t("befehlszeile.braucht"));
   if (auto* hilfe = cli.get_help_ptr()) hilfe->description(t("befehlszeile.hilfe"));
@@ -37,10 +44,27 @@ void texte_einsetzen(CLI::App& cli) {
 }
 
 // A switch given twice says nothing a single one does not, or contradicts itself
-// ("--zahl 1 --zahl 2"): every one may stand once.
+// ("--zahl 1 --zahl 2"): every one may stand once. A switch without a value takes
+// none: "--zeigen=0" is no way to leave it off.
 void einmal_je_schalter(CLI::App& cli) {
-  for (CLI::Option* o : cli.get_options())
-    if (o != cli.get_help_ptr() && o->get_expected_max() <= 1) o->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  for (CLI::Option* o : cli.get_options()) {
+    if (o == cli.get_help_ptr()) continue;
+    if (o->get_expected_max() <= 1) o->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    if (o->get_expected_max() == 0) o->disable_flag_override();
+  }
+}
+
+// A switch without a value that was given one ("--zeigen=0"): the line naming both.
+std::optional<std::string> wert_am_schalter(CLI::App& cli, const std::vector<std::string>& argumente) {
+  for (const auto& a : argumente) {
+    const auto gleich = a.find('=');
+    if (!a.starts_with("--") || gleich == std::string::npos) continue;
+    const std::string schalter = a.substr(0, gleich);
+    for (CLI::Option* o : cli.get_options())
+      if (o->get_expected_max() == 0 && o->check_name(schalter))
+        return t("befehlszeile.fehler.kein_wert_erlaubt", {{"schalter", schalter}, {"wert", a.substr(gleich + 1)}});
+  }
+  return std::nullopt;
 }
 
 // The option a fault of CLI11 is about. Its report names that option before any
@@ -99,12 +123,14 @@ bool eigene_regel(CLI::Option& o) {
 }
 
 // The fault in one line of the active language.
-std::string fehler_text(CLI::App& cli, const CLI::ParseError& e) {
+std::string fehler_text(CLI::App& cli, const CLI::ParseError& e, const std::vector<std::string>& argumente) {
+  const std::string art = e.get_name();
+  if (art == "ArgumentMismatch")
+    if (auto fehler = wert_am_schalter(cli, argumente)) return *fehler;
   CLI::Option* o = betroffen(cli, e);
   if (!o) return t("befehlszeile.fehler.unverstanden");
   const std::string schalter = o->get_name();
   const std::string wert = verbunden(o->results());
-  const std::string art = e.get_name();
   if (art == "ArgumentMismatch") {
     if (o->count() > 1) return t("befehlszeile.fehler.einmal", {{"schalter", schalter}});
     if (o->results().empty())
@@ -149,6 +175,12 @@ int ausgeben(const Abschluss& ende) {
 
 }  // namespace
 
+std::string unerwartet(const std::vector<std::string>& woerter) {
+  const std::string liste = verbunden(woerter);
+  return woerter.size() == 1 ? t("befehlszeile.fehler.unerwartet_eins", {{"argument", liste}})
+                             : t("befehlszeile.fehler.unerwartet", {{"argumente", liste}});
+}
+
 std::optional<Abschluss> auswerten(CLI::App& cli, const std::vector<std::string>& argumente, std::string_view programm) {
   texte_einsetzen(cli);
   einmal_je_schalter(cli);
@@ -158,16 +190,13 @@ std::optional<Abschluss> auswerten(CLI::App& cli, const std::vector<std::string>
   try {
     cli.parse(umgekehrt);
   } catch (const CLI::CallForHelp&) {
+    // "--help" with a word it does not know asks for something the help does not give.
+    if (!cli.remaining().empty()) return abgelehnt(cli, unerwartet(cli.remaining()), programm);
     return Abschluss{0, cli.help(), false};
   } catch (const CLI::ParseError& e) {
-    return abgelehnt(cli, fehler_text(cli, e), programm);
+    return abgelehnt(cli, fehler_text(cli, e, argumente), programm);
   }
-  if (const auto rest = cli.remaining(); !rest.empty()) {
-    const std::string liste = verbunden(rest);
-    return abgelehnt(cli, rest.size() == 1 ? t("befehlszeile.fehler.unerwartet_eins", {{"argument", liste}})
-                                           : t("befehlszeile.fehler.unerwartet", {{"argumente", liste}}),
-                     programm);
-  }
+  if (const auto rest = cli.remaining(); !rest.empty()) return abgelehnt(cli, unerwartet(rest), programm);
   return std::nullopt;
 }
 
@@ -181,30 +210,91 @@ int ablehnen(std::string_view programm, const std::string& fehler, const std::st
   return ausgeben(ablehnung(programm, fehler, hinweis));
 }
 
+void melden(std::string_view programm, const std::string& fehler) {
+  (void)ausgeben({1, fmt::format("{}: {}\n", programm, fehler), true});
+}
+
 CLI::Option* nur_woerter(CLI::Option* option, std::vector<std::string> woerter) {
   const std::string beschreibung = "{" + verbunden(woerter, ",") + "}";
-  return option->check(CLI::Validator(
+  // Taken in any case ("Bericht"), and handed on as the list writes it.
+  return option->transform(CLI::Validator(
       [woerter](std::string& wert) {
-        if (std::ranges::find(woerter, wert) != woerter.end()) return std::string();
+        const auto gleich = [&wert](const std::string& wort) {
+          return std::ranges::equal(wert, wort, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                                             std::tolower(static_cast<unsigned char>(b)); });
+        };
+        if (const auto it = std::ranges::find_if(woerter, gleich); it != woerter.end()) {
+          wert = *it;
+          return std::string();
+        }
         return t("befehlszeile.fehler.wort", {{"wert", wert}, {"woerter", verbunden(woerter, ", ")}});
       },
       beschreibung, REGEL));
 }
 
-CLI::Option* zahlenbereich(CLI::Option* option, double von, double bis) {
+namespace {
+
+// A rule on a number: the check gives the fault's catalog key and its values when x
+// is no valid value, else nothing. A value that is no number is named by the
+// conversion (or, for a text option, by the rule with the value as it stands).
+using Zahlpruefung = std::function<std::optional<std::pair<std::string, sprache::Werte>>(
+    const std::string& schalter, const std::string& wert, std::optional<double> x)>;
+
+CLI::Option* zahlregel(CLI::Option* option, Zahlpruefung pruefung) {
   const std::string schalter = option->get_name();
   // No description: the help names the option's kind in the user's language, as any other.
   return option->check(CLI::Validator(
-      [schalter, von, bis](std::string& wert) {
-        double x = 0;
+      [schalter, pruefung = std::move(pruefung)](std::string& wert) {
+        std::optional<double> x;
+        std::size_t gelesen = 0;
         try {
-          x = std::stod(wert);
+          x = std::stod(wert, &gelesen);
         } catch (const std::exception&) {
-          return std::string();  // no number: the conversion names that
         }
-        if (std::isfinite(x) && x >= von && x <= bis) return std::string();
-        const sprache::Werte werte{{"schalter", schalter}, {"von", zahltext(von)}, {"bis", zahltext(bis)}, {"wert", wert}};
-        return t(std::isinf(bis) ? "befehlszeile.fehler.ab" : "befehlszeile.fehler.bereich", werte);
+        if (gelesen != wert.size()) x.reset();
+        const auto fehler = pruefung(schalter, wert, x);
+        return fehler ? t(fehler->first, fehler->second) : std::string();
+      },
+      "", REGEL));
+}
+
+}  // namespace
+
+CLI::Option* zahlenbereich(CLI::Option* option, double von, double bis) {
+  return zahlregel(option, [von, bis](const std::string& schalter, const std::string& wert, std::optional<double> x)
+                               -> std::optional<std::pair<std::string, sprache::Werte>> {
+    if (!x) return std::nullopt;  // no number: the conversion names that
+    if (std::isfinite(*x) && *x >= von && *x <= bis) return std::nullopt;
+    return std::pair{std::string(std::isinf(bis) ? "befehlszeile.fehler.ab" : "befehlszeile.fehler.bereich"),
+                     sprache::Werte{{"schalter", schalter}, {"von", zahltext(von)}, {"bis", zahltext(bis)}, {"wert", wert}}};
+  });
+}
+
+CLI::Option* ganze_zahl(CLI::Option* option, double von, double bis) {
+  return zahlregel(option, [von, bis](const std::string& schalter, const std::string& wert, std::optional<double> x)
+                               -> std::optional<std::pair<std::string, sprache::Werte>> {
+    const bool ganz = x && std::isfinite(*x) && std::floor(*x) == *x && wert.find_first_of(".eE") == std::string::npos;
+    if (ganz && *x >= von && *x <= bis) return std::nullopt;
+    return std::pair{std::string(std::isinf(bis) ? "befehlszeile.fehler.ganz_ab" : "befehlszeile.fehler.ganz_bereich"),
+                     sprache::Werte{{"schalter", schalter}, {"von", zahltext(von)}, {"bis", zahltext(bis)}, {"wert", wert}}};
+  });
+}
+
+CLI::Option* sekunden(CLI::Option* option) {
+  return zahlregel(option, [](const std::string& schalter, const std::string& wert, std::optional<double> x)
+                               -> std::optional<std::pair<std::string, sprache::Werte>> {
+    if (!x || (std::isfinite(*x) && *x > 0)) return std::nullopt;
+    return std::pair{std::string("befehlszeile.fehler.ueber_null"), sprache::Werte{{"schalter", schalter}, {"wert", wert}}};
+  });
+}
+
+CLI::Option* vorhandene_datei(CLI::Option* option) {
+  const std::string schalter = option->get_name();
+  return option->check(CLI::Validator(
+      [schalter](std::string& wert) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(wert, ec)) return std::string();
+        return t("befehlszeile.fehler.keine_datei", {{"schalter", schalter}, {"wert", wert}});
       },
       "", REGEL));
 }

@@ -34,12 +34,26 @@ std::optional<int> parsen(CLI::App& cli, const std::vector<std::string>& argumen
 // where a refused parse is written. Returns the exit code 2.
 int ablehnen(std::string_view programm, const std::string& fehler, const std::string& hinweis);
 
+// A fault the program finds after the parse took its command line (a picture that
+// cannot be read): one line after the program's name, on the error stream.
+void melden(std::string_view programm, const std::string& fehler);
+
+// The line that names words the command line does not take.
+std::string unerwartet(const std::vector<std::string>& woerter);
+
 // Rules a parse refuses in the same words everywhere; each is checked by CLI11 and its
 // fault named by the catalog. Every switch may stand once, and switches set to exclude
-// each other (CLI11's excludes) or to need another (needs) are named with the other one.
+// each other (CLI11's excludes) or to need another (needs) are named with the other one;
+// a switch without a value takes none ("--zeigen=0"); "--help" stands alone.
 // Only these words are taken as the option's value.
 CLI::Option* nur_woerter(CLI::Option* option, std::vector<std::string> woerter);
 // Only numbers from von to bis (bis infinite: from von on) are taken as the option's value.
 CLI::Option* zahlenbereich(CLI::Option* option, double von, double bis);
+// Only whole numbers from von to bis (bis infinite: from von on); for a value kept as text too.
+CLI::Option* ganze_zahl(CLI::Option* option, double von, double bis);
+// A number of seconds to run: a finite number above 0.
+CLI::Option* sekunden(CLI::Option* option);
+// Only a file that is there: a source to read, never one to write.
+CLI::Option* vorhandene_datei(CLI::Option* option);
 
 }  // namespace qv::kommandozeile

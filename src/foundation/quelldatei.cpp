@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -16,6 +18,17 @@ namespace qv::quelldatei {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The kind each element of a list kind must have; nothing for the other kinds.
+std::optional<Art> element_art(Art art) {
+  switch (art) {
+    case Art::texte: return Art::text;
+    case Art::texte_oder_nullen:
+    case Art::texte_oder_text: return Art::text_oder_null;
+    case Art::ganzzahlen: return Art::ganzzahl;
+    default: return std::nullopt;
+  }
+}
 
 bool passt(const Json& w, Art art) {
   switch (art) {
@@ -29,20 +42,11 @@ bool passt(const Json& w, Art art) {
     case Art::liste: return w.is_array();
     case Art::texte_oder_text:
       if (w.is_string() || w.is_null()) return true;
-      if (!w.is_array()) return false;
-      for (const auto& t : w)
-        if (!t.is_string() && !t.is_null()) return false;
-      return true;
+      [[fallthrough]];
     case Art::texte:
-      if (!w.is_array()) return false;
-      for (const auto& t : w)
-        if (!t.is_string()) return false;
-      return true;
+    case Art::texte_oder_nullen:
     case Art::ganzzahlen:
-      if (!w.is_array()) return false;
-      for (const auto& z : w)
-        if (!z.is_number_integer()) return false;
-      return true;
+      return w.is_array() && std::ranges::all_of(w, [&](const Json& e) { return passt(e, *element_art(art)); });
   }
   return false;
 }
@@ -58,10 +62,28 @@ std::string_view erwartet(Art art) {
     case Art::objekt: return "kein Objekt";
     case Art::liste: return "keine Liste";
     case Art::texte:
+    case Art::texte_oder_nullen:
     case Art::texte_oder_text: return "keine Liste von Texten";
     case Art::ganzzahlen: return "keine Liste ganzer Zahlen";
   }
   return "";
+}
+
+// What a value that does not fit is instead: its kind, and a number where a whole one
+// belongs as it is written ("1.5", "1.0"), since "eine Zahl" would not say what is wrong.
+std::string statt(const Json& w, Art art) {
+  return art == Art::ganzzahl && w.is_number() ? w.dump() : art_von(w);
+}
+
+// Why a field's value does not have its kind: of a list, the first element that does not
+// fit ("Wert 2 von \"stufen\" ist keine ganze Zahl, sondern 1.0"), not the list as a whole.
+std::string falsche_art(std::string_view name, const Json& w, Art art) {
+  if (const auto element = element_art(art); element && w.is_array()) {
+    const auto it = std::ranges::find_if(w, [&](const Json& e) { return !passt(e, *element); });
+    const auto nr = static_cast<std::size_t>(std::distance(w.begin(), it)) + 1;
+    return fmt::format("Wert {} von \"{}\" ist {}, sondern {}", nr, name, erwartet(*element), statt(*it, *element));
+  }
+  return fmt::format("\"{}\" ist {}, sondern {}", name, erwartet(art), statt(w, art));
 }
 
 }  // namespace
@@ -99,7 +121,11 @@ std::string benennen(const fs::path& datei, std::string_view grund) {
   return fmt::format("{}{}{}", datei.string(), satz ? " " : ": ", grund);
 }
 
-bool zu_wenige(std::size_t ist, std::size_t bezug) { return ist * 2 < bezug; }
+bool zu_wenige(std::size_t ist, std::size_t bezug) {
+  if (ist >= bezug) return false;
+  const std::size_t verloren = bezug - ist;
+  return ist == 0 || (verloren > WENIGE && verloren * 10 > bezug);
+}
 
 std::string eintraege(std::size_t n) { return fmt::format("{} {}", n, n == 1 ? "Eintrag" : "Eintraege"); }
 
@@ -125,7 +151,7 @@ std::optional<std::string> eintrag_mangel(const Json& e, std::span<const Feld> f
       if (f.pflicht) return fmt::format("\"{}\" fehlt", f.name);
       continue;
     }
-    if (!passt(*it, f.art)) return fmt::format("\"{}\" ist {}, sondern {}", f.name, erwartet(f.art), art_von(*it));
+    if (!passt(*it, f.art)) return falsche_art(f.name, *it, f.art);
     if (f.pflicht && it->is_string() && it->get_ref<const std::string&>().empty())
       return fmt::format("\"{}\" ist leer", f.name);
   }

@@ -40,9 +40,23 @@ using json_io::text_mangel;
 // deeper than json_io::MAX_TIEFE.
 std::expected<Json, std::string> json_lesen(const std::filesystem::path& datei);
 
-// The kind a field must have. `texte`: a list of texts; `texte_oder_text`: a list of texts
-// and nulls, a single text or null (the forms the game-text readers clean themselves).
-enum class Art { text, text_oder_null, zahl, zahl_oder_null, ganzzahl, wahrheit, objekt, liste, texte, texte_oder_text, ganzzahlen };
+// The kind a field must have. `texte`: a list of texts; `texte_oder_nullen`: a list of texts
+// and nulls; `texte_oder_text`: that, a single text or null (the forms the game-text readers
+// clean themselves). Of a list kind the reason names the first element that does not fit.
+enum class Art {
+  text,
+  text_oder_null,
+  zahl,
+  zahl_oder_null,
+  ganzzahl,
+  wahrheit,
+  objekt,
+  liste,
+  texte,
+  texte_oder_nullen,
+  texte_oder_text,
+  ganzzahlen
+};
 
 struct Feld {
   std::string_view name;
@@ -63,11 +77,12 @@ std::optional<std::string> liste_mangel(const Json& liste, std::span<const Feld>
 std::string benennen(const std::filesystem::path& datei, std::string_view grund);
 
 // Whether a data set holds far fewer entries than the figure it is judged by (a previous
-// build of it, the pages that name its entries, the copy it would replace): less than
-// half of it. A list that shrank that much lost its entries on the way (a cut file, a
-// broken harvest, a cache written from a game that gave nothing) and not with a game
-// update, which drops a few; a writer that takes it would write the loss into its store.
-// A figure of 0 judges nothing.
+// build of it, the pages that name its entries, the copy it would replace): it lost every
+// entry, or more than a few (WENIGE) and more than a tenth of them. A game update drops a
+// few entries; a list that lost more lost them on the way (a cut file, a broken harvest, a
+// cache written from a game that gave nothing), and a writer that takes it would write the
+// loss into its store. A figure of 0 judges nothing.
+inline constexpr std::size_t WENIGE = 3;
 bool zu_wenige(std::size_t ist, std::size_t bezug);
 // "1 Eintrag", "3 Eintraege".
 std::string eintraege(std::size_t n);

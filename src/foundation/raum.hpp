@@ -45,9 +45,15 @@ std::string grundschrift(const std::string& font);
 // a narrow tile shrinks a long word rather than splitting it. Loads the steps it tries.
 std::size_t stufe_fuer_worte(const Schriftgroessen& schriften, const std::string& text, int platz);
 
+// Whether the parts of a raw identifier meet before byte g of the word: a capital after
+// a small letter or digit ("Of|The"), or anything after "_", "." or "-".
+bool kennungsfuge(std::string_view wort, std::size_t g);
+
 // A label that wraps at its wrap length shows the text in at most `zeilen` lines
 // with every word whole: in the font given, else in a smaller size of it down to
-// `kleinste` pixels, else in that size cut with "…" after the last line that fits.
+// `kleinste` pixels, else in that size with a word wider than a line (a raw
+// identifier) broken where its parts meet, else cut with "…" after the last line
+// that fits. The label's own wrap never splits a word.
 void in_zeilen_einpassen(const std::string& label, const std::string& text, const std::string& font, int zeilen,
                          int kleinste);
 

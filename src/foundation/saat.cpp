@@ -263,10 +263,16 @@ Saatbilanz erstbefuellen(bool verbose) {
   }
   if (b.sprites > 0) alles_synchronisieren(ziel);
 
-  buch["saat"] = std::move(saat);
-  buch["zuletzt"] = zeit::iso_lokal();
-  buch["res_dir"] = quelle.string();
-  if (buch_schreiben) (void)speicher::json_schreiben(buchpfad, buch, 1);  // the next start repeats the decisions
+  // The book is written only when the run changed something: a start with nothing to do
+  // (and so every command that fails after it) leaves it byte for byte.
+  const bool geaendert = json_io::feld(buch, "saat") != saat || json_io::feld(buch, "res_dir") != quelle.string() ||
+                         b.sprites > 0;
+  if (geaendert && buch_schreiben) {
+    buch["saat"] = std::move(saat);
+    buch["zuletzt"] = zeit::iso_lokal();
+    buch["res_dir"] = quelle.string();
+    (void)speicher::json_schreiben(buchpfad, buch, 1);  // the next start repeats the decisions
+  }
 
   if (verbose)
     std::cout << fmt::format("pfade: {} erstbefuellt, {} erneuert, {} behalten, {} Bilder ergaenzt.", b.gesaet.size(),

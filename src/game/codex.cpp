@@ -79,7 +79,7 @@ std::vector<std::string> texte_feld(const Json& objekt, std::string_view feld) {
   std::vector<std::string> aus;
   const auto it = objekt.find(feld);
   if (it == objekt.end() || !it->is_array()) return aus;
-  for (const auto& t : *it) aus.push_back(t.is_string() ? t.get<std::string>() : "");
+  for (const auto& t : *it) aus.push_back(json_io::als_text(t));
   return aus;
 }
 

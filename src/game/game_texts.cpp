@@ -70,8 +70,6 @@ int anzeige_rang(std::string_view bereich) {
   return static_cast<int>(BEREICH_TITEL.size());
 }
 
-std::string text_von(const Json& j) { return j.is_string() ? j.get<std::string>() : ""; }
-
 const Json& leer() {
   static const Json l = Json::object();
   return l;
@@ -95,7 +93,7 @@ Json texte_bereinigt(const Json& roh) {
   Json aus = Json::array();
   if (roh.is_string()) aus.push_back(getrimmt(roh.get<std::string>()));
   else if (roh.is_array())
-    for (const auto& t : roh) aus.push_back(getrimmt(text_von(t)));
+    for (const auto& t : roh) aus.push_back(getrimmt(json_io::als_text(t)));
   while (!aus.empty() && aus.back().get_ref<const std::string&>().empty()) aus.erase(aus.end() - 1);
   return aus;
 }

@@ -1142,7 +1142,6 @@ std::vector<Turmplatz> Archivlauf::turmplaetze() const {
   const Json& felder = turmfelder();
   std::vector<Turmplatz> plaetze;
   plaetze.reserve(felder.size());
-  const auto text = [](const Json& w) { return w.is_string() ? w.get<std::string>() : std::string(); };
   // One pass over each record's fields: the statistics resolve the towers of every run,
   // and a lookup per field walks the record anew.
   for (const auto& e : felder) {
@@ -1153,11 +1152,11 @@ std::vector<Turmplatz> Archivlauf::turmplaetze() const {
       if (k == "platz") {
         if (w.is_number_integer()) p.platz = ganzzahl::aus<int>(w);
       } else if (k == "name") {
-        p.name = text(w);
+        p.name = json_io::als_text(w);
       } else if (k == "objekt") {
-        objekt = text(w);
+        objekt = json_io::als_text(w);
       } else if (k == "slug") {
-        p.slug = text(w);
+        p.slug = json_io::als_text(w);
       } else if (k == "schaden") {
         p.schaden = w;
       } else if (k == "abklingzeit") {
@@ -1342,7 +1341,9 @@ void bilanz_zeigen() {
   std::cout << fmt::format("{} Durchgaenge im Archiv, {} Siege ({:.0f} %)", n, siege,
                            pywerte::runden_ganz(100.0 * static_cast<double>(siege) / static_cast<double>(n)))
             << std::endl;
-  std::cout << fmt::format("Zeitraum: {} bis {}", g.laeufe.back().schluessel.first, g.laeufe.front().schluessel.first) << std::endl;
+  std::cout << fmt::format("Zeitraum: {} bis {}", helfer::sichtbar(g.laeufe.back().schluessel.first),
+                           helfer::sichtbar(g.laeufe.front().schluessel.first))
+            << std::endl;
   std::cout << tabellenzeile({{"Datum", 12}, {"Ergebnis", 12}, {"Tag", 4, true}, {"MaxLP", 8, true}}) << "  Turm"
             << std::endl;
   std::cout << std::string(96, '-') << std::endl;
@@ -1356,10 +1357,10 @@ void bilanz_zeigen() {
       for (const auto& p : t) {
         const Json name = feld(p, "name");
         const Json slug = feld(p, "slug");
-        turm += (turm.empty() ? "" : ", ") + (wahr(name) ? py_text(name) : wahr(slug) ? py_text(slug) : "?");
+        turm += (turm.empty() ? "" : ", ") + helfer::sichtbar(wahr(name) ? py_text(name) : wahr(slug) ? py_text(slug) : "?");
       }
-    std::cout << tabellenzeile({{g.laeufe[i].schluessel.first, 12},
-                                {feldtext(l, "ergebnis"), 12},
+    std::cout << tabellenzeile({{helfer::sichtbar(g.laeufe[i].schluessel.first), 12},
+                                {helfer::sichtbar(feldtext(l, "ergebnis")), 12},
                                 {ganz_text(feld(l, "tag")), 4, true},
                                 {ganz_text(feld(l, "max_lp")), 8, true}})
               << "  " << code_punkte_kuerzen(turm, 48) << std::endl;

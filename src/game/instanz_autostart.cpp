@@ -11,6 +11,7 @@
 #include "foundation/ablage.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/sprache.hpp"
 #include "foundation/systemgrund.hpp"
 #include "platform/autostart.hpp"
 #include "platform/dateisperre.hpp"
@@ -59,15 +60,15 @@ bool einzelinstanz_sichern(std::string_view name, const std::optional<fs::path>&
   if (g_sperre.gehalten()) return true;
   const fs::path wo = ordner ? *ordner : pfade::konfig_dir();
   if (!eigener_ordner(wo)) {
-    std::cout << "Einzelinstanz-Sicherung entfällt: " << wo.string() << " ist kein eigener, geschützter Ordner"
-              << std::endl;
+    std::cout << sprache::t("konsole.einzelinstanz.ordner", {{"ordner", wo.string()}}) << std::endl;
     return true;
   }
   const fs::path datei = einzelinstanz_datei(name, wo);
   const auto ergebnis = platform::Dateisperre::nehmen(datei, g_sperre);
   if (!ergebnis) {
-    std::cout << "Einzelinstanz-Sicherung entfällt: " << datei.string() << " nicht nutzbar ("
-              << systemgrund::protokolltext(ergebnis.error()) << ")" << std::endl;
+    std::cout << sprache::t("konsole.einzelinstanz.datei",
+                            {{"datei", datei.string()}, {"grund", systemgrund::text(ergebnis.error())}})
+              << std::endl;
     // The start goes on; the user learns in the window why a second start opens a second one.
     ablage::melden({.datei = datei.filename().string(),
                     .art = ablage::Art::OHNE_EINZELINSTANZ,

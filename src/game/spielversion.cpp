@@ -156,7 +156,7 @@ int selbstpruefung() {
   std::cout << "Spielversion - Selbsttest" << std::endl;
   pruefrahmen::Pruefung liste;
   const auto pruefe = [&](bool ok, const std::string& name, const std::string& gesehen) { liste.pruefe(ok, name, gesehen); };
-  const auto text = [](const Json& j) { return j.is_string() ? j.get<std::string>() : json_io::text(j, -1); };
+  const auto text = json_io::als_zeile;
 
   const auto ordner = spielordner();
   // Without the game there is no data file to stamp: the checks of the stamp could

@@ -55,7 +55,7 @@ double zahl(const Json& satz, const char* name) {
 std::optional<std::string> text_wenn_da(const Json& satz, const char* name) {
   auto it = satz.find(name);
   if (it == satz.end() || it->is_null()) return std::nullopt;
-  return it->is_string() ? it->get<std::string>() : json_io::text(*it, -1);
+  return json_io::als_zeile(*it);
 }
 
 std::string im_aktiven(const std::string& deutsch, const std::string& englisch) {

@@ -54,8 +54,7 @@ std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Sch
   // Accepted for old calls; it changes nothing, since this entry syncs no data.
   cli.add_flag("--no-update", s.no_update, t("befehlszeile.videzar.no_update"));
   cli.add_flag("--no-rovaz", s.no_rovaz, t("befehlszeile.videzar.no_rovaz"));
-  kommandozeile::zahlenbereich(cli.add_option("--seconds", s.seconds, t("befehlszeile.videzar.seconds")), 0.0,
-                               std::numeric_limits<double>::infinity());
+  kommandozeile::sekunden(cli.add_option("--seconds", s.seconds, t("befehlszeile.videzar.seconds")));
   cli.add_flag("--verbose", s.verbose, t("befehlszeile.videzar.verbose"));
   cli.add_flag("--mitschnitt", s.mitschnitt, t("befehlszeile.videzar.mitschnitt"));
   cli.add_flag("--bericht", s.bericht, t("befehlszeile.videzar.bericht"));
@@ -211,7 +210,7 @@ int main(const std::vector<std::string>& argumente) {
   if (s.replay) {
     cv::Mat bild = bildcodec::lesen(*s.replay, cv::IMREAD_COLOR);
     if (bild.empty()) {
-      std::cerr << "Standbild nicht lesbar: " << *s.replay << std::endl;
+      kommandozeile::melden("videzar", t("befehlszeile.videzar.replay_unlesbar", {{"pfad", *s.replay}}));
       return 2;
     }
     replay = std::move(bild);

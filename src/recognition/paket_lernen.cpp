@@ -177,14 +177,11 @@ Lernergebnis lernen_aus_referenz(const fs::path& ordner, const std::optional<fs:
 namespace {
 
 // A shop entry of the capture log names its picture beside it and the item of each field.
-constexpr quelldatei::Feld LADENEINTRAG[] = {{"bild", quelldatei::Art::text, true}, {"slugs", quelldatei::Art::liste, true}};
+constexpr quelldatei::Feld LADENEINTRAG[] = {{"bild", quelldatei::Art::text, true}, {"slugs", quelldatei::Art::texte_oder_nullen, true}};
 
 // What is wrong with one shop entry, down to its fields and its picture; nothing when sound.
 std::optional<std::string> ladeneintrag_mangel(const fs::path& datei, const Json& eintrag) {
   if (auto grund = quelldatei::eintrag_mangel(eintrag, LADENEINTRAG)) return grund;
-  for (std::size_t i = 0; i < eintrag["slugs"].size(); ++i)
-    if (const Json& s = eintrag["slugs"][i]; !s.is_string() && !s.is_null())
-      return fmt::format("\"slugs\"[{}] ist weder Text noch null, sondern {}", i, quelldatei::art_von(s));
   const std::string name = eintrag["bild"].get<std::string>();
   if (fs::path(name).filename().string() != name || name == "." || name == "..")
     return fmt::format("\"bild\" ist kein Dateiname im Ordner des Eintrags: {}", name);

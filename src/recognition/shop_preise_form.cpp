@@ -114,21 +114,38 @@ const std::vector<Loch>& Form::loecher() const {
 
 namespace {
 
-// Rows of the band above the middle (shares of the height), or of its mirror below it,
-// in which the ground reaches in from one side past tiefe of the width.
-int offene_zeilen(const cv::Mat& maske, std::array<double, 2> band, double tiefe, Seite seite) {
+// How far the ground reaches in from one side in each row of the band above the
+// middle (shares of the height), or of its mirror below it: je_zeile(frei) per row,
+// frei the row's width where it holds no ink.
+template <class F>
+void buchten(const cv::Mat& maske, std::array<double, 2> band, Seite seite, F&& je_zeile) {
   const bool unten = seite == Seite::rechts_unten || seite == Seite::links_unten;
   const bool links = seite == Seite::links_oben || seite == Seite::links_unten;
   const int y0 = static_cast<int>(std::ceil(band[0] * maske.rows));
   const int y1 = std::min(maske.rows, static_cast<int>(band[1] * maske.rows));
-  int offen = 0;
   for (int i = y0; i < y1; ++i) {
     const uchar* m = maske.ptr<uchar>(unten ? maske.rows - 1 - i : i);
     int frei = 0;
     while (frei < maske.cols && m[links ? frei : maske.cols - 1 - frei] == 0) ++frei;
-    offen += frei < maske.cols && frei >= tiefe * maske.cols;
+    je_zeile(frei);
   }
+}
+
+// The rows in which the ground reaches in from one side past tiefe of the width.
+int offene_zeilen(const cv::Mat& maske, std::array<double, 2> band, double tiefe, Seite seite) {
+  int offen = 0;
+  buchten(maske, band, seite, [&](int frei) { offen += frei < maske.cols && frei >= tiefe * maske.cols; });
   return offen;
+}
+
+// How far the ground reaches in from one side at its deepest, as a share of the width;
+// a row it crosses whole reaches nowhere.
+double tiefste_bucht(const cv::Mat& maske, std::array<double, 2> band, Seite seite) {
+  int tiefste = 0;
+  buchten(maske, band, seite, [&](int frei) {
+    if (frei < maske.cols) tiefste = std::max(tiefste, frei);
+  });
+  return static_cast<double>(tiefste) / maske.cols;
 }
 
 // The rows a shape of that height must be open in to count as open over rows.
@@ -277,6 +294,7 @@ Gestalt Form::gestalt() const {
   for (const Seite s : SEITEN) {
     g.offen[static_cast<std::size_t>(s)] = offene_zeilen(s);
     g.nah[static_cast<std::size_t>(s)] = offene_zeilen(s, r_.zu_tiefe);
+    if (!maske_.empty()) g.bucht[static_cast<std::size_t>(s)] = tiefste_bucht(maske_, r_.offen_band, s);
   }
   g.links_offen = links_offen();
   g.taille = taille();
@@ -377,9 +395,10 @@ bool bezweifelt(const Form& form, const Gestalt& v) {
       if (v.nah[nummer(s)] == 0 && form.offen(s)) return true;
       // A digit without a counter or stem is its outline: where its template is closed
       // the ground reaches past zu_tiefe in no drawing of it over rows (beside a thin
-      // 7's stem it does, where a 3's lower bowl stands).
-      if (v.loecher.empty() && !v.stamm && v.nah[nummer(s)] == 0 &&
-          form.offene_zeilen(s, r.zu_tiefe) >= form.ueber_zeilen()) {
+      // 7's stem it does, where a 3's lower bowl stands), nor further than umriss_spiel
+      // past where it reaches in the template.
+      if (r.umriss_zweifeln && v.loecher.empty() && !v.stamm && v.nah[nummer(s)] == 0 &&
+          form.offene_zeilen(s, std::max(r.zu_tiefe, v.bucht[nummer(s)] + r.umriss_spiel)) >= form.ueber_zeilen()) {
         return true;
       }
     }

@@ -51,6 +51,14 @@ struct Formregeln {
   double zu_tiefe = 0.4;
   double offen_zeilen_beweis = 0.08;
   int offen_zeilen_mindestens = 2;
+  // A side closed by a stroke near the middle (a 7's stem beside the ground below its
+  // bar) lies a little further in or out as the face draws the digit larger or smaller
+  // than its template (hinting sets a stroke's pixels anew at every size): a digit
+  // without counter or stem is doubted there only where the ground also reaches
+  // umriss_spiel of the width past the template's own deepest reach (bucht). The 7s of
+  // five faces reached 0.40 to 0.46 there at 17 to 36 pixels, their templates 0.38 and
+  // 0.39; where a template's stroke stands at the side's edge, zu_tiefe still bounds.
+  double umriss_spiel = 0.1;
   // An opening that tells a digit from one whose holes it shares (a 6 from an 8, a 5
   // from a 6) spans at least beweis_zeilen rows. Two or three broken rows open a side
   // as far: there the templates' second look must stand against the shape's digit.
@@ -95,6 +103,7 @@ struct Formregeln {
   // Each rule can be switched off, to show in a test what it keeps from being read wrong.
   bool loecher_zweifeln = true;  // a hole the template has not doubts the digit
   bool seiten_zweifeln = true;   // ground reaching in where the template is closed doubts it
+  bool umriss_zweifeln = true;   // ... and of a digit without counter or stem, past zu_tiefe there
   bool kennzeichen_zweifeln = true;  // the opening that tells it from a digit of its holes shut doubts it
   bool stamm_zweifeln = true;    // no stem where the template is one doubts it
   bool beweisen = true;          // the shape decides between digits the templates leave close
@@ -126,6 +135,7 @@ struct Gestalt {
   std::vector<Loch> loecher;    // larger than a speck, top to bottom
   std::array<int, 4> offen{};   // per side (in the order of Seite): the rows open there
   std::array<int, 4> nah{};     // the same past zu_tiefe: 0 where the side is closed
+  std::array<double, 4> bucht{};  // per side: how far the ground reaches in there at its deepest (share of the width)
   bool links_offen = false;     // open on the left between the bowls, as a 3
   bool taille = false;          // narrowing at the middle, as an 8's outline
   // The rows (shares of the height, from and to) of a straight upright stem, when it

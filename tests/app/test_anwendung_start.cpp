@@ -373,6 +373,9 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
       },
       30s))
       << fusszeile();
+  // The switch's own message announced what was undone: it is gone, the failure says what holds.
+  EXPECT_FALSE(fusszeile().contains("Videzar eingeschaltet")) << fusszeile();
+  EXPECT_FALSE(fusszeile().contains('\n')) << fusszeile();
   EXPECT_TRUE(test::tk_bis([&] { return !schalter.an(); }, 30s));
   EXPECT_FALSE(steuerung.an);
   EXPECT_EQ(app_config::roh::get(konfig, "videzar.aktiv"), false);
@@ -454,7 +457,7 @@ TEST_P(UnbeschreibbarerStart, NichtGeschriebenesEinsendeprotokollBleibtBisEsGesc
 
 // A per-user folder the user may not write into: the start goes on without the lock that
 // keeps a second start out, and the footer says what that means, why, and what to do about
-// which folder, in the user's language; the console line stays German whatever the window speaks.
+// which folder, in the user's language; so does the console line, one language from end to end.
 TEST_F(Hauptfensterstart, UnbeschreibbarerEigenerOrdnerSagtWasZuTunIst) {
   (void)ablage::abholen();
   auto& konfig = app_config::konfiguration();
@@ -467,7 +470,11 @@ TEST_F(Hauptfensterstart, UnbeschreibbarerEigenerOrdnerSagtWasZuTunIst) {
   testing::internal::CaptureStdout();
   EXPECT_TRUE(game_control::einzelinstanz_sichern(game_control::MUTEX_NAME, ordner));
   const std::string konsole = testing::internal::GetCapturedStdout();
-  EXPECT_NE(konsole.find("nicht nutzbar (keine Berechtigung)"), std::string::npos) << konsole;
+  EXPECT_NE(konsole.find("Single-instance guard off: " +
+                         game_control::einzelinstanz_datei(game_control::MUTEX_NAME, ordner).string() +
+                         " cannot be used (no permission)"),
+            std::string::npos)
+      << konsole;
   EXPECT_FALSE(fs::exists(game_control::einzelinstanz_datei(game_control::MUTEX_NAME, ordner)));
   sprache::sprache_setzen("de");
   bauen_mit({});

@@ -129,6 +129,7 @@ Json voller_lauf() {
           {"gold", nullptr},
           {"turm", Json::array({{{"slug", "gibt-es-nicht"}, {"name", "Eisschild"}, {"schaden", 850}, {"abklingzeit", 1.25}, {"krit", 0}},
                                 {{"objekt", "obj_leer"}},
+                                {{"name", std::string("Hack\0beil\x1b[31m\n", 15)}},
                                 "kein Feld"})},
           {"platz_verbesserungen", verbesserungen},
           {"begegnungen", begegnungen}};
@@ -152,10 +153,11 @@ TEST_F(Durchgangsfenster, DetailfeldZeigtDenDurchgang) {
   EXPECT_TRUE(enthaelt(texte, "Erreichter Tag"));
   EXPECT_TRUE(enthaelt(texte, app_theme::zahl(1234)));
   EXPECT_FALSE(enthaelt(texte, "Gold"));  // no value, no row
-  EXPECT_TRUE(enthaelt(texte, "Turm (2 Felder)"));
+  EXPECT_TRUE(enthaelt(texte, "Turm (3 Felder)"));
   EXPECT_TRUE(enthaelt(texte, "Eisschild"));
   EXPECT_TRUE(enthaelt(texte, "850 Schaden  \u00B7  1,2 s"));
   EXPECT_TRUE(enthaelt(texte, "obj_leer"));
+  EXPECT_TRUE(enthaelt(texte, "Hack\\u0000beil\\u001b[31m\\n"));  // control characters from the file, visible
   EXPECT_TRUE(enthaelt(texte, "\u2014"));
   EXPECT_TRUE(enthaelt(texte, "Feld 12"));
   EXPECT_FALSE(enthaelt(texte, "Feld 13"));

@@ -235,7 +235,7 @@ TEST(EigeneBuildsInDerEngine, ListenWieDerEigeneDatensatz) {
   // The record as the builds view reads it from the store.
   const auto bestand = eigene_builds::alle_mit_grund(ordner);
   ASSERT_EQ(bestand.builds.size(), 1u);
-  const auto datensatz = eigene_builds::eigener_build(bestand.builds[0]);
+  const auto& datensatz = bestand.builds[0];
   EXPECT_EQ(gelesen.items, datensatz.items);
   EXPECT_EQ(gelesen.core, datensatz.kern);
   EXPECT_EQ(gelesen.flex, datensatz.flex);

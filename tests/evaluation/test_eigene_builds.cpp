@@ -156,10 +156,10 @@ TEST(EigeneBuilds, EineZahlAusserhalbKostetNurIhrenWert) {
   (void)ablage::abholen();
   const auto alle = eb::alle(ordner);
   ASSERT_EQ(alle.size(), 2u);
-  EXPECT_EQ(alle[0]["kern_schwelle"], eb::KERN_SCHWELLE);
-  EXPECT_EQ(alle[0]["quelle_anzahl"], 3);
-  EXPECT_EQ(alle[1]["kern_schwelle"], 0.8);
-  EXPECT_EQ(alle[1]["items"], Json({"y"}));
+  EXPECT_EQ(alle[0].roh["kern_schwelle"], eb::KERN_SCHWELLE);
+  EXPECT_EQ(alle[0].roh["quelle_anzahl"], 3);
+  EXPECT_EQ(alle[1].roh["kern_schwelle"], 0.8);
+  EXPECT_EQ(alle[1].roh["items"], Json({"y"}));
   EXPECT_EQ(eb::letzter_fehler(), "eigene_builds.json haelt Zahlen ausserhalb jedes Bereichs (Build eigen-a: "
                                   "kern_schwelle, Build eigen-b: core.1) - sie gelten als fehlend, jeder Build hat dort "
                                   "seine Vorgabe");
@@ -214,10 +214,10 @@ TEST(EigeneBuilds, EinFeldFalscherArtKostetNurDiesesFeld) {
     test::schreiben(eb::pfad(ordner), text);
     const auto alle = eb::alle(ordner);
     ASSERT_EQ(alle.size(), 2u);
-    EXPECT_EQ(alle[0]["slug"], f.slug);
-    EXPECT_EQ(alle[0]["items"], Json::parse(f.items));
-    EXPECT_EQ(alle[0]["notiz"], "von Hand");
-    EXPECT_EQ(alle[1]["slug"], "eigen-sound");
+    EXPECT_EQ(alle[0].roh["slug"], f.slug);
+    EXPECT_EQ(alle[0].roh["items"], Json::parse(f.items));
+    EXPECT_EQ(alle[0].roh["notiz"], "von Hand");
+    EXPECT_EQ(alle[1].roh["slug"], "eigen-sound");
     EXPECT_EQ(eb::letzter_fehler(), std::string("eigene_builds.json haelt Felder falscher Art (") + f.warnung +
                                         ") - jeder dieser Builds hat dort seine Vorgabe");
     EXPECT_EQ(test::lesen(eb::pfad(ordner)), text);  // reading writes nothing
@@ -446,9 +446,9 @@ TEST(EigeneBuilds, NachSlugErstSlugDannNameOhneGrossschreibung) {
   Json d = eb::lade(true, ordner);
   d["builds"] = Json::array({build("eigen-frost", "Kalter Turm"), build("eigen-b", "eigen-frost")});
   eb::speichere(d, ordner);
-  EXPECT_EQ((*eb::nach_slug("  kalter TURM ", ordner))["slug"], "eigen-frost");
-  EXPECT_EQ((*eb::nach_slug("eigen-frost", ordner))["slug"], "eigen-frost");  // slug wins over the name
-  EXPECT_EQ((*eb::nach_slug("EIGEN-FROST", ordner))["slug"], "eigen-b");      // only the name matches
+  EXPECT_EQ(eb::nach_slug("  kalter TURM ", ordner)->slug, "eigen-frost");
+  EXPECT_EQ(eb::nach_slug("eigen-frost", ordner)->slug, "eigen-frost");  // slug wins over the name
+  EXPECT_EQ(eb::nach_slug("EIGEN-FROST", ordner)->slug, "eigen-b");      // only the name matches
   EXPECT_FALSE(eb::nach_slug("  ", ordner));
   EXPECT_FALSE(eb::nach_slug("fehlt", ordner));
 }

@@ -160,7 +160,7 @@ TEST(EigeneBuildsVerwalten, AnlegenUmbenennenLoeschenNotiz) {
   EXPECT_EQ(erster["slug"], "eigen-mein-testbuild");
   EXPECT_FALSE(erster["erstellt"].is_null());
   ASSERT_EQ(eb::alle(ordner).size(), 1u);
-  EXPECT_EQ((*eb::nach_slug("MEIN TESTBUILD", ordner))["slug"], "eigen-mein-testbuild");
+  EXPECT_EQ(eb::nach_slug("MEIN TESTBUILD", ordner)->slug, "eigen-mein-testbuild");
 
   vorlage["name"] = "mein testbuild";
   const Json zweiter = eb::anlegen(vorlage, ordner);
@@ -174,10 +174,10 @@ TEST(EigeneBuildsVerwalten, AnlegenUmbenennenLoeschenNotiz) {
   EXPECT_EQ(eb::anlegen(vorlage, ordner)["slug"], "eigen-" + std::string(40, 'x'));
   EXPECT_EQ(eb::slug_basis("Ärger Straße é"), "arger-strasse-e");
 
-  const Json umbenannt = eb::umbenennen("eigen-mein-testbuild", "Flamme", ordner);
-  EXPECT_EQ(umbenannt["slug"], "eigen-mein-testbuild");
-  EXPECT_EQ(umbenannt["name"], "Flamme");
-  EXPECT_EQ(eb::umbenennen("eigen-mein-testbuild", "Flamme", ordner)["name"], "Flamme");  // its own name is free
+  const auto umbenannt = eb::umbenennen("eigen-mein-testbuild", "Flamme", ordner);
+  EXPECT_EQ(umbenannt.slug, "eigen-mein-testbuild");
+  EXPECT_EQ(umbenannt.name, "Flamme");
+  EXPECT_EQ(eb::umbenennen("eigen-mein-testbuild", "Flamme", ordner).name, "Flamme");  // its own name is free
   EXPECT_THROW(eb::umbenennen("eigen-mein-testbuild", "   ", ordner), std::invalid_argument);
   try {
     eb::umbenennen("gibt-es-nicht", "X", ordner);
@@ -269,9 +269,9 @@ TEST(EigeneBuildsPflege, VorlagenEntstehenUndFolgenDenSiegen) {
   EXPECT_EQ(b.zu_wenig, std::vector<std::string>{"Frost (1)"});
   auto alle = eb::alle(ordner);
   ASSERT_EQ(alle.size(), 1u);
-  EXPECT_EQ(alle[0]["automatisch"], true);
-  EXPECT_TRUE(alle[0]["description"].get<std::string>().starts_with("Aus 2 Siegen deiner Flamme-Laeufe.")) << alle[0];
-  EXPECT_EQ(alle[0]["quelle_gegner"], 0);
+  EXPECT_EQ(alle[0].roh["automatisch"], true);
+  EXPECT_TRUE(alle[0].roh["description"].get<std::string>().starts_with("Aus 2 Siegen deiner Flamme-Laeufe.")) << alle[0].roh;
+  EXPECT_EQ(alle[0].roh["quelle_gegner"], 0);
 
   // Nothing new: nothing written.
   const auto zeit = fs::last_write_time(eb::pfad(ordner));
@@ -284,7 +284,7 @@ TEST(EigeneBuildsPflege, VorlagenEntstehenUndFolgenDenSiegen) {
 
   // The user's name and note survive a refresh; a hand-made build of the group stays as it was;
   // a pass that refreshes one group and creates another keeps both.
-  const std::string slug = alle[0]["slug"];
+  const std::string slug = alle[0].slug;
   eb::umbenennen(slug, "Mein eigener Name", ordner);
   eb::notiz_setzen(slug, "Notiz des Nutzers", ordner);
   const Json hand = eb::anlegen(eb::aus_durchgang(einzeln(runs[0]), std::string("Handgemacht"), bi), ordner);
@@ -293,12 +293,12 @@ TEST(EigeneBuildsPflege, VorlagenEntstehenUndFolgenDenSiegen) {
   b = eb::automatisch_pflegen(Laufliste(runs).runs(), &bi, ordner);
   EXPECT_EQ(b.erneuert, std::vector<std::string>{"Mein eigener Name"});
   EXPECT_EQ(b.angelegt, std::vector<std::string>{"Frost"});
-  const Json erneuert = *eb::nach_slug(slug, ordner);
+  const Json erneuert = eb::nach_slug(slug, ordner)->roh;
   EXPECT_EQ(erneuert["name"], "Mein eigener Name");
   EXPECT_EQ(erneuert["notiz"], "Notiz des Nutzers");
   EXPECT_EQ(erneuert["quelle_anzahl"], 3);
   EXPECT_EQ(erneuert["quelle_tag_bestes"], 99);
-  EXPECT_EQ(*eb::nach_slug(hand["slug"], ordner), hand);
+  EXPECT_EQ(eb::nach_slug(hand["slug"], ordner)->roh, hand);
   EXPECT_FALSE(hand.contains("automatisch"));
   EXPECT_EQ(eb::alle(ordner).size(), 3u);
 
@@ -322,7 +322,7 @@ TEST(EigeneBuildsPflege, GegnerSiegeZaehlenMit) {
   }
   const auto b = eb::automatisch_pflegen(Laufliste(runs).runs(), &bi, ordner, false);
   ASSERT_EQ(b.angelegt.size(), 1u);
-  const Json t = eb::alle(ordner)[0];
+  const Json t = eb::alle(ordner)[0].roh;
   EXPECT_EQ(t["quelle_anzahl"], 3);
   EXPECT_EQ(t["quelle_gegner"], 2);
   EXPECT_NE(t["description"].get<std::string>().find("gegnerischen Tuermen"), std::string::npos);
@@ -333,14 +333,14 @@ TEST(EigeneBuildsPflege, UmbenennenWaehrendDerPflegeGehtNichtVerloren) {
   const build_identity::BuildIdentity bi(ordner);
   Json runs = Json::array({lauf({"f1", "f2"}, "sieg", 9, "a"), lauf({"f1", "f2"}, "sieg", 7, "b")});
   eb::automatisch_pflegen(Laufliste(runs).runs(), &bi, ordner);
-  const std::string slug = eb::alle(ordner)[0]["slug"];
+  const std::string slug = eb::alle(ordner)[0].slug;
   runs.push_back(lauf({"f1", "f3"}, "sieg", 8, "c"));
   std::thread umbenennen([&] {
     for (int i = 0; i < 20; ++i) eb::umbenennen(slug, "Name " + std::to_string(i), ordner);
   });
   for (int i = 0; i < 5; ++i) eb::automatisch_pflegen(Laufliste(runs).runs(), &bi, ordner);
   umbenennen.join();
-  const Json t = *eb::nach_slug(slug, ordner);
+  const Json t = eb::nach_slug(slug, ordner)->roh;
   EXPECT_EQ(t["name"], "Name 19");
   EXPECT_EQ(t["quelle_anzahl"], 3);
 }

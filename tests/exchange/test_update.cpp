@@ -442,6 +442,20 @@ TEST_F(Update, GescheiterterTauschNimmtJedeDateiZurueckUndProtokolliertEs) {
   }
 }
 
+// Without a staging folder named, the swap's result goes among the program's logs:
+// never into whatever folder the command was started in.
+TEST(Austauschen, ProtokollOhneAblageImProtokollordnerNieImArbeitsordner) {
+  const fs::path hier = fs::current_path() / update::PROTOKOLL;
+  std::error_code ec;
+  fs::remove(hier, ec);
+  const auto lauf = test::ausfuehren({test::programm("QuarnVidezar").string(), "--austauschen", "--pid", "0"});
+  EXPECT_EQ(lauf.code, 1) << lauf.ausgabe;  // nothing staged, nothing swapped
+  EXPECT_FALSE(fs::exists(hier));
+  const Json log = Json::parse(test::lesen(pfade::protokoll_dir() / update::PROTOKOLL));
+  EXPECT_EQ(log["getauscht"], 0);
+  EXPECT_TRUE(log["grund"].get<std::string>().starts_with("kein Auftrag: ")) << log.dump();
+}
+
 // The swap of the main window's command line touches nothing but the program folder,
 // its staging folder and the start-up log: above all it seeds no data folder.
 TEST_F(Update, AustauschenSchreibtNurProgrammordnerAblageUndProtokoll) {

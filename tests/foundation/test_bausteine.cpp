@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <ranges>
+#include <string_view>
 
 
 #include "foundation/app_theme.hpp"
@@ -618,6 +620,10 @@ TEST_F(Bausteine, KachelnameInZweiZeilenKleinerOderGekuerzt) {
       {"Elfenstab", false, false},
       {"Elfenstab der ewigen D\u00e4mmerung", true, false},
       {"Elfenstab der ewigen D\u00e4mmerung und des langen Winters am Ende der Welt", true, true},
+      // Raw identifiers of objects the item list lacks: one word each, 29 and 50 characters.
+      {"obj_ReliquaryOfTheEastAndWest", true, false},
+      {"obj_ReliquaryOfTheEastAndWestAndTheLongWinterNorth", true, true},
+      {"reliquaryoftheeastandwestandthelongwinternorthxyzq", true, true},
   };
   const std::string grund = at::schrift("marke").name;
   for (const auto& f : faelle) {
@@ -626,8 +632,16 @@ TEST_F(Bausteine, KachelnameInZweiZeilenKleinerOderGekuerzt) {
     const std::string font = tk::rufen({l, "cget", "-font"}), text = tk::rufen({l, "cget", "-text"});
     EXPECT_EQ(font != grund, f.kleiner) << f.name << ": " << font;
     EXPECT_EQ(text.ends_with("\u2026"), f.gekuerzt) << text;
+    // What shows is the name's start, broken only where its words or parts meet: no
+    // word wider than the line, which the label would split at any letter.
+    std::string ohne_umbruch = text.ends_with("\u2026") ? text.substr(0, text.size() - 3) : text;
+    std::erase(ohne_umbruch, '\n');
+    EXPECT_TRUE(f.name.starts_with(ohne_umbruch)) << text;
+    for (const auto& wort : std::views::split(text, ' '))
+      for (const auto& teil : std::views::split(std::string_view(wort.begin(), wort.end()), '\n'))
+        EXPECT_LE(zahl({"font", "measure", font, std::string(teil.begin(), teil.end())}), 100) << text;
     if (!f.gekuerzt) {
-      EXPECT_EQ(text, f.name);
+      EXPECT_EQ(ohne_umbruch, f.name);
     }
     const int zeile = zahl({"font", "metrics", font, "-linespace"});
     EXPECT_LE(zahl({"winfo", "reqheight", l}), 2 * zeile) << f.name;

@@ -53,6 +53,23 @@ TEST(Helfer, EinzeiligGekuerztZaehltZeichenNichtBytes) {
   EXPECT_EQ(helfer::zeichenzahl("Größe"), 5U);
 }
 
+// Outside text on a console line or a label: every control character written out, so that
+// none acts on a terminal, vanishes or breaks the line; every other character as it is.
+TEST(Helfer, SichtbarSchreibtSteuerzeichenAus) {
+  const std::pair<std::string, std::string> faelle[] = {
+      {"Eisspeer", "Eisspeer"},
+      {"Größe \u2014 \U0001F600", "Größe \u2014 \U0001F600"},  // no control characters: untouched
+      {std::string("Hack\0beil", 9), "Hack\\u0000beil"},
+      {std::string("\0", 1), "\\u0000"},
+      {"a\tb\nc\rd\be\ff", "a\\tb\\nc\\rd\\be\\ff"},
+      {"rot\x1b[31m!\x07", "rot\\u001b[31m!\\u0007"},
+      {"del\x7f", "del\\u007f"},
+      {"c1\u0085\u009f\u00a0", "c1\\u0085\\u009f\u00a0"},  // NEL and APC written out, no-break space kept
+      {"\xc2", "\xc2"},                                   // a cut sequence is no control character
+  };
+  for (const auto& [ein, aus] : faelle) EXPECT_EQ(helfer::sichtbar(ein), aus) << ein;
+}
+
 TEST(Helfer, GanzRundetHalbeZurGeraden) {
   for (const auto& [x, n] : {std::pair{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {7.0, 7}})
     EXPECT_EQ(helfer::ganz(x), n) << x;

@@ -2,11 +2,11 @@
 // finds, in both languages, with no word of CLI11's own English left.
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <regex>
 
 #include "foundation/kommandozeile.hpp"
 #include "foundation/sprache.hpp"
+#include "support/testumgebung.hpp"
 
 namespace qv {
 namespace {
@@ -37,13 +37,18 @@ TEST(Kommandozeile, HilfeUndJederFehlerInBeidenSprachen) {
       {{"--bogus"}, 2, "prog: unerwartetes Argument „--bogus“", "prog: unexpected argument “--bogus”"},
       {{"a", "b", "-x"}, 2, "prog: unerwartete Argumente: b -x", "prog: unexpected arguments: b -x"},
       {{"--zahl"}, 2, "prog: --zahl braucht einen Wert (ZAHL)", "prog: --zahl needs a value (NUMBER)"},
-      {{"--ziel"}, 2, "prog: --ziel braucht einen Wert (DATEI)", "prog: --ziel needs a value (DATEI)"},
+      {{"--ziel"}, 2, "prog: --ziel braucht einen Wert (DATEI)", "prog: --ziel needs a value (FILE)"},
       {{"--zahl", "abc"}, 2, "prog: --zahl braucht eine Zahl, nicht „abc“", "prog: --zahl needs a number, not “abc”"},
       {{"--zahl", "--schalter"}, 2, "prog: --zahl braucht eine Zahl, nicht „--schalter“",
        "prog: --zahl needs a number, not “--schalter”"},
       {{"--zahl", "1", "--zahl", "2"}, 2, "prog: --zahl darf nur einmal stehen", "prog: --zahl may be given only once"},
       {{"--schalter=ja"}, 2, "prog: --schalter nimmt keinen Wert, auch nicht „ja“",
        "prog: --schalter takes no value, not even “ja”"},
+      // A value a switch could read as "off" is no way to leave it off.
+      {{"--schalter=0"}, 2, "prog: --schalter nimmt keinen Wert, auch nicht „0“",
+       "prog: --schalter takes no value, not even “0”"},
+      // The help with a word beside it asks for something it does not give.
+      {{"--help", "a", "nope"}, 2, "prog: unerwartetes Argument „nope“", "prog: unexpected argument “nope”"},
   };
   const std::regex englisch(R"(Usage|OPTIONS|Options|Positionals|Print|message|expected|Could not|convert|required|missing|FLOAT)");
   for (const char* code : {"de", "en"}) {
@@ -83,7 +88,7 @@ TEST(Kommandozeile, HilfeUndJederFehlerInBeidenSprachen) {
 TEST(Kommandozeile, ErklaerteRegelnInEinerZeile) {
   struct Regeln {
     CLI::App cli{"Beschreibung", "prog"};
-    std::string wort, sprache;
+    std::string wort, sprache, saat, quelle;
     double takt = 1, sekunden = 0;
     Regeln() {
       auto* leeren = cli.add_flag("--leeren")->description("leeren");
@@ -93,8 +98,9 @@ TEST(Kommandozeile, ErklaerteRegelnInEinerZeile) {
       kommandozeile::nur_woerter(cli.add_option("wort", wort, "ein Wort"), {"speichern", "save"});
       cli.add_option("--sprache", sprache, "eine Sprache")->needs(leeren);
       kommandozeile::zahlenbereich(cli.add_option("--takt", takt, "Sekunden"), 0.05, 60);
-      kommandozeile::zahlenbereich(cli.add_option("--sekunden", sekunden, "Sekunden"), 0,
-                                   std::numeric_limits<double>::infinity());
+      kommandozeile::sekunden(cli.add_option("--sekunden", sekunden, "Sekunden"));
+      kommandozeile::ganze_zahl(cli.add_option("--saat", saat, "eine Saat"), 0, 4294967295.0);
+      kommandozeile::vorhandene_datei(cli.add_option("--quelle", quelle, "eine Quelle"));
     }
   };
   struct Fall {
@@ -112,7 +118,20 @@ TEST(Kommandozeile, ErklaerteRegelnInEinerZeile) {
       {{"--takt", "nan"}, "--takt braucht eine Zahl von 0,05 bis 60, nicht „nan“", "--takt needs a number from 0.05 to 60, not “nan”"},
       {{"--takt", "inf"}, "--takt braucht eine Zahl von 0,05 bis 60, nicht „inf“", "--takt needs a number from 0.05 to 60, not “inf”"},
       {{"--takt", "schnell"}, "--takt braucht eine Zahl, nicht „schnell“", "--takt needs a number, not “schnell”"},
-      {{"--sekunden", "-1"}, "--sekunden braucht eine Zahl ab 0, nicht „-1“", "--sekunden needs a number of 0 or more, not “-1”"},
+      // Seconds to run: above 0 and finite, so that no value reads as "never" or "at once".
+      {{"--sekunden", "-1"}, "--sekunden braucht eine Zahl über 0, nicht „-1“", "--sekunden needs a number above 0, not “-1”"},
+      {{"--sekunden", "0"}, "--sekunden braucht eine Zahl über 0, nicht „0“", "--sekunden needs a number above 0, not “0”"},
+      {{"--sekunden", "nan"}, "--sekunden braucht eine Zahl über 0, nicht „nan“", "--sekunden needs a number above 0, not “nan”"},
+      {{"--sekunden", "inf"}, "--sekunden braucht eine Zahl über 0, nicht „inf“", "--sekunden needs a number above 0, not “inf”"},
+      // A whole number kept as text: no fraction, no word, nothing beyond the range.
+      {{"--saat", "x"}, "--saat braucht eine ganze Zahl von 0 bis 4294967295, nicht „x“",
+       "--saat needs a whole number from 0 to 4294967295, not “x”"},
+      {{"--saat", "1.5"}, "--saat braucht eine ganze Zahl von 0 bis 4294967295, nicht „1.5“",
+       "--saat needs a whole number from 0 to 4294967295, not “1.5”"},
+      {{"--saat", "4294967296"}, "--saat braucht eine ganze Zahl von 0 bis 4294967295, nicht „4294967296“",
+       "--saat needs a whole number from 0 to 4294967295, not “4294967296”"},
+      {{"--quelle", "/gibt/es/nicht.json"}, "--quelle: „/gibt/es/nicht.json“ ist keine vorhandene Datei",
+       "--quelle: “/gibt/es/nicht.json” is no existing file"},
   };
   for (const char* code : {"de", "en"}) {
     sprache::sprache_setzen(code);
@@ -130,10 +149,15 @@ TEST(Kommandozeile, ErklaerteRegelnInEinerZeile) {
   sprache::sprache_setzen("de");
   // What the rules allow is taken as given; the bounds belong to the range.
   for (const std::vector<std::string>& gut : std::vector<std::vector<std::string>>{
-           {}, {"save"}, {"--leeren", "--sprache", "fr"}, {"--takt", "0.05"}, {"--takt", "60"}, {"--sekunden", "0"}}) {
+           {}, {"save"}, {"--leeren", "--sprache", "fr"}, {"--takt", "0.05"}, {"--takt", "60"}, {"--sekunden", "0.001"}, {"SAVE"},
+           {"--saat", "0"}, {"--saat", "4294967295"}, {"--quelle", (test::quellbaum() / "CMakeLists.txt").string()}}) {
     Regeln r;
     EXPECT_FALSE(kommandozeile::auswerten(r.cli, gut, "prog")) << (gut.empty() ? "" : gut.front());
   }
+  // A listed word in another case is handed on as the list writes it.
+  Regeln r;
+  EXPECT_FALSE(kommandozeile::auswerten(r.cli, {"SAVE"}, "prog"));
+  EXPECT_EQ(r.wort, "save");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "foundation/app_config.hpp"
+#include "foundation/json_io.hpp"
 #include "foundation/saat.hpp"
 #include "recognition/zwischenbilder.hpp"
 #include "support/testumgebung.hpp"
@@ -19,11 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The module names of the list, whatever language it speaks: the indented lines after the first empty one.
 std::vector<std::string> module() {
   const auto liste = test::ausfuehren({test::programm("quarn-dev").string(), "--help"});
   EXPECT_EQ(liste.code, 0) << liste.ausgabe;
   std::vector<std::string> namen;
-  std::istringstream zeilen(liste.ausgabe.substr(liste.ausgabe.find("Module:")));
+  std::istringstream zeilen(liste.ausgabe.substr(liste.ausgabe.find("\n\n") + 2));
   std::string zeile;
   std::getline(zeilen, zeile);
   while (std::getline(zeilen, zeile))
@@ -71,15 +74,41 @@ TEST(QuarnDev, WerteUndPositionenGehenDurch) {
   EXPECT_NE(zeigen.ausgabe.find("schreib_wurzel"), std::string::npos) << zeigen.ausgabe;
 }
 
-// Every command line of the product answers a mistake alike: an unknown word and
-// switches that contradict each other (or one given twice) are named in one line on
-// the error stream, in the settings' language, the usage line after it; exit 2, and
-// nothing runs, so nothing is written or deleted. The table holds every module.
+// A start with nothing to seed writes no store, so a command that fails leaves every store
+// as it was: a build stopped by a damaged item list leaves the compendium, the list and the
+// seed book (whose time would otherwise be renewed at every start) byte for byte.
+TEST(QuarnDev, GescheiterterBauLaesstAuchDasSaatbuchStehen) {
+  const std::string quarn_dev = test::programm("quarn-dev").string();
+  const fs::path daten = fs::path(std::getenv("QUARN_DATEN")) / "data";
+  const auto erster = test::ausfuehren({quarn_dev, "codex", "bericht"});  // the first start seeds
+  ASSERT_TRUE(fs::exists(daten / pfade::SAATBUCH)) << erster.ausgabe;
+  auto buch = json_io::lesen(daten / pfade::SAATBUCH).value();
+  buch["zuletzt"] = "2000-01-01T00:00:00";
+  test::schreiben(daten / pfade::SAATBUCH, json_io::text(buch, 1));
+  auto items = json_io::lesen(daten / "items.json").value();
+  items.push_back(items[0]);
+  test::schreiben(daten / "items.json", json_io::text(items, 1));
+
+  std::map<std::string, std::string> vorher;
+  for (const char* name : {pfade::SAATBUCH, "codex.json", "items.json"}) vorher[name] = test::lesen(daten / name);
+  const auto bau = test::ausfuehren({quarn_dev, "codex", "bauen"});
+  EXPECT_EQ(bau.code, 1) << bau.ausgabe;
+  EXPECT_NE(bau.ausgabe.find("doppelt"), std::string::npos) << bau.ausgabe;
+  for (const auto& [name, text] : vorher) EXPECT_EQ(test::lesen(daten / name), text) << name;
+}
+
+// Every command line of the product answers a mistake alike: an unknown word, a bad
+// value and switches that contradict each other (or one given twice) are named in one
+// line on the error stream, in the settings' language, the usage line after it; exit
+// 2, and nothing runs, so nothing is written or deleted. A picture that cannot be read
+// is named in one line too, after the program's name. The table holds every module.
 TEST(Befehlszeilen, UnbekanntesWortUndWiderspruchInEinerZeileAufDemFehlerstrom) {
   struct Fall {
-    std::string programm;  // a module of quarn-dev, or the entry videzar / QuarnVidezar
+    std::string programm;  // a module of quarn-dev, or the entry quarn-dev / videzar / QuarnVidezar
     std::vector<std::string> argumente;
     std::string de, en;  // the fault's line after "<program>: "
+    int code = 2;
+    bool aufruf = true;  // the usage line follows
   };
   const std::string wort_de = "unerwartetes Argument „nope“", wort_en = "unexpected argument “nope”";
   std::vector<Fall> faelle;
@@ -119,16 +148,56 @@ TEST(Befehlszeilen, UnbekanntesWortUndWiderspruchInEinerZeileAufDemFehlerstrom) 
                       schalter + " and “bild.png” exclude each other"});
   }
   faelle.push_back({"paket_lesen", {"--lernen", "en", "nope"}, wort_de, wort_en});
-  faelle.push_back({"paket_lesen", {"fr"}, "„fr“ gilt nur zusammen mit --lernen", "“fr” only goes together with --lernen"});
+  faelle.push_back({"paket_lesen", {"en"}, "„en“ gilt nur zusammen mit --lernen", "“en” only goes together with --lernen"});
   faelle.push_back({"game_texts", {"nope"}, "unbekanntes Wort „nope“ – möglich: speichern, save",
                     "unknown word “nope” – possible: speichern, save"});
   faelle.push_back({"codex", {"bericht", "nope"}, wort_de, wort_en});
+  faelle.push_back({"codex", {"nope"}, "unbekanntes Wort „nope“ – möglich: bericht, pruefen, bauen, speichern, optionen, sprites, hilfe",
+                    "unknown word “nope” – possible: bericht, pruefen, bauen, speichern, optionen, sprites, hilfe"});
+  faelle.push_back({"paket_lesen", {"--lernen", "xx"},
+                    "unbekanntes Wort „xx“ – möglich: en, de, es, pt-br, es-419, pl, ru, ja, zh-hant, zh-hans",
+                    "unknown word “xx” – possible: en, de, es, pt-br, es-419, pl, ru, ja, zh-hant, zh-hans"});
+  // Bad values: a number that is none or out of range, a source that is not there, a
+  // value on a switch that takes none, the help beside a stray word.
+  const auto ganz = [](const std::string& s, const std::string& w, const std::string& de_bereich, const std::string& en_bereich) {
+    return std::pair{s + " braucht eine ganze Zahl " + de_bereich + ", nicht „" + w + "“",
+                     s + " needs a whole number " + en_bereich + ", not “" + w + "”"};
+  };
+  for (const auto& [m, argumente, zeilen] : std::vector<std::tuple<std::string, std::vector<std::string>, std::pair<std::string, std::string>>>{
+           {"datensatz", {"--seed", "x"}, ganz("--seed", "x", "von 0 bis 4294967295", "from 0 to 4294967295")},
+           {"datensatz", {"--seed", "1.5"}, ganz("--seed", "1.5", "von 0 bis 4294967295", "from 0 to 4294967295")},
+           {"referenzbild", {"--dicke", "-3"}, ganz("--dicke", "-3", "ab 1", "of 1 or more")},
+           {"referenzbild", {"--schrift", "/gibt/es/nicht.ttf"},
+            {"--schrift: „/gibt/es/nicht.ttf“ ist keine vorhandene Datei", "--schrift: “/gibt/es/nicht.ttf” is no existing file"}},
+           {"bericht", {"--quelle", "/gibt/es/nicht.json"},
+            {"--quelle: „/gibt/es/nicht.json“ ist keine vorhandene Datei", "--quelle: “/gibt/es/nicht.json” is no existing file"}},
+           {"pfade", {"--zeigen=0"}, {"--zeigen nimmt keinen Wert, auch nicht „0“", "--zeigen takes no value, not even “0”"}},
+           {"zwischenbilder", {"--leeren=1"}, {"--leeren nimmt keinen Wert, auch nicht „1“", "--leeren takes no value, not even “1”"}},
+           {"pfade", {"--help", "nope"}, {wort_de, wort_en}},
+           {"quarn-dev", {"--help", "nope"}, {wort_de, wort_en}}})
+    faelle.push_back({m, argumente, zeilen.first, zeilen.second});
+  // A picture the module cannot read: named after the module, and nothing runs.
+  for (const char* m : {"ocr_probe", "begegnung_lesen", "gegner_lesen", "gegner_archiv"})
+    faelle.push_back({m, {"quatsch"}, "Bild nicht lesbar: quatsch", "picture cannot be read: quatsch", 1, false});
   // The two entries beside the developer tool.
   for (const auto& [p, zahl] : std::vector<std::pair<std::string, std::string>>{{"videzar", "--seconds"},
                                                                                {"QuarnVidezar", "--sekunden"}}) {
     faelle.push_back({p, {"nope"}, wort_de, wort_en});
+    faelle.push_back({p, {"--help", "nope"}, wort_de, wort_en});
     faelle.push_back({p, {zahl, "1", zahl, "2"}, zahl + " darf nur einmal stehen", zahl + " may be given only once"});
+    for (const char* wert : {"-5", "0", "nan"})
+      faelle.push_back({p, {zahl, wert}, zahl + " braucht eine Zahl über 0, nicht „" + wert + "“",
+                        zahl + " needs a number above 0, not “" + wert + "”"});
   }
+  faelle.push_back({"videzar", {"--verbose=0"}, "--verbose nimmt keinen Wert, auch nicht „0“", "--verbose takes no value, not even “0”"});
+  faelle.push_back({"videzar", {"--replay", "/gibt/es/nicht.png"}, "Standbild nicht lesbar: /gibt/es/nicht.png",
+                    "replay picture cannot be read: /gibt/es/nicht.png", 2, false});
+  faelle.push_back({"QuarnVidezar", {"--minimiert=0"}, "--minimiert nimmt keinen Wert, auch nicht „0“",
+                    "--minimiert takes no value, not even “0”"});
+  // The update's swap step takes its own switches and refuses the rest like the window's.
+  faelle.push_back({"QuarnVidezar", {"--austauschen", "nope"}, wort_de, wort_en});
+  faelle.push_back({"QuarnVidezar", {"--austauschen", "--pid", "1", "--pid", "2"}, "--pid darf nur einmal stehen",
+                    "--pid may be given only once"});
 
   std::set<std::string> abgedeckt;
   for (const auto& f : faelle) abgedeckt.insert(f.programm);
@@ -143,31 +212,25 @@ TEST(Befehlszeilen, UnbekanntesWortUndWiderspruchInEinerZeileAufDemFehlerstrom) 
   for (const std::string sprache : {"de", "en"}) {
     test::schreiben(app_config::konfigpfad(), "{\"anwendung\": {\"sprache\": \"" + sprache + "\"}}");
     for (const auto& f : faelle) {
-      const bool entry = f.programm == "videzar" || f.programm == "QuarnVidezar";
+      const bool entry = f.programm == "videzar" || f.programm == "QuarnVidezar" || f.programm == "quarn-dev";
       std::vector<std::string> aufruf{test::programm(entry ? f.programm : "quarn-dev").string()};
       if (!entry) aufruf.push_back(f.programm);
       aufruf.insert(aufruf.end(), f.argumente.begin(), f.argumente.end());
       const auto lauf = test::getrennt_ausfuehren(aufruf);
       const std::string name = (entry ? "" : "quarn-dev ") + f.programm;
       const std::string fall = sprache + " " + name + " " + f.argumente.front() + " " + f.argumente.back();
-      EXPECT_EQ(lauf.code, 2) << fall;
+      EXPECT_EQ(lauf.code, f.code) << fall;
       EXPECT_EQ(lauf.aus, "") << fall;
       const auto zeile = lauf.fehler.find('\n');
       EXPECT_EQ(lauf.fehler.substr(0, zeile), name + ": " + (sprache == "de" ? f.de : f.en)) << fall;
-      EXPECT_TRUE(lauf.fehler.substr(zeile + 1).starts_with(sprache == "de" ? "Aufruf: " : "Usage: ")) << fall << "\n"
-                                                                                                       << lauf.fehler;
+      const std::string danach = lauf.fehler.substr(zeile + 1);
+      if (f.aufruf)
+        EXPECT_TRUE(danach.starts_with(sprache == "de" ? "Aufruf: " : "Usage: ")) << fall << "\n" << lauf.fehler;
+      else
+        EXPECT_EQ(danach, "") << fall;
     }
   }
   EXPECT_TRUE(fs::exists(bild));
-}
-
-// The compendium tool answers an unknown command word with its own two lines, on the
-// error stream like every refusal.
-TEST(Befehlszeilen, KompendiumNenntSeineBefehle) {
-  const auto lauf = test::getrennt_ausfuehren({test::programm("quarn-dev").string(), "codex", "nope"});
-  EXPECT_EQ(lauf.code, 2);
-  EXPECT_EQ(lauf.aus, "");
-  EXPECT_EQ(lauf.fehler, "Unbekannter Befehl: nope\nBekannt: bericht, bauen, optionen, sprites\n");
 }
 
 }  // namespace

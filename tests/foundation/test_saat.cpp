@@ -70,14 +70,26 @@ TEST_F(Saat, ErsterStartKopiertAllesZweiterNichts) {
   EXPECT_EQ(b["saat"], Json({{"items.json", summe("[]")}, {"builds.json", summe("[1]")}, {"codex.json", summe("{}")}}));
   EXPECT_EQ(b["res_dir"], mit.string());
   EXPECT_TRUE(b["zuletzt"].is_string());
-  // Keys of other writers survive the rewrite.
+  // Keys of other writers survive a rewrite.
   b["eigen"] = 7;
-  test::schreiben(daten / pfade::SAATBUCH, json_io::text(b, 1));
+  b["zuletzt"] = "2000-01-01T00:00:00";
+  const std::string buchtext = json_io::text(b, 1);
+  test::schreiben(daten / pfade::SAATBUCH, buchtext);
 
+  // A start with nothing to do writes nothing, not even the book's time.
   const auto zweite = pfade::erstbefuellen();
   EXPECT_TRUE(zweite.gesaet.empty() && zweite.erneuert.empty() && zweite.behalten.empty());
   EXPECT_EQ(zweite.sprites, 0);
-  EXPECT_EQ(buch()["eigen"], 7);
+  EXPECT_EQ(kopie(pfade::SAATBUCH), buchtext);
+
+  // One that renews a file records it, with its time.
+  liefern("items.json", R"([{"slug": "a"}])");
+  const auto dritte = pfade::erstbefuellen();
+  EXPECT_EQ(dritte.erneuert, Namen{"items.json"});
+  b = buch();
+  EXPECT_EQ(b["saat"]["items.json"], summe(R"([{"slug": "a"}])"));
+  EXPECT_NE(b["zuletzt"], "2000-01-01T00:00:00");
+  EXPECT_EQ(b["eigen"], 7);
 }
 
 TEST_F(Saat, NeueMitlieferungErneuertUnberuehrteUndBehaeltGeaenderte) {
@@ -191,6 +203,9 @@ TEST_F(Saat, BeschaedigteMitlieferungErneuertNichts) {
   };
   const std::string texte = "{\"eintraege\": " + liste("{\"bereich\": \"gegenstand\", \"schluessel\": \"k", 10, "\"}") + "}";
   const std::string kompendium = "{\"eintraege\": " + liste("{\"bereich\": \"gegenstand\", \"slug\": \"s", 3, "\"}") + "}";
+  const auto kompendium_mit = [&](int n) {
+    return "{\"eintraege\": " + liste("{\"bereich\": \"gegenstand\", \"slug\": \"s", n, "\"}") + "}";
+  };
   struct Fall {
     const char* datei;
     std::string gesund, kaputt, spaeter;  // the first shipped file, the damaged one, a sound later one
@@ -198,6 +213,11 @@ TEST_F(Saat, BeschaedigteMitlieferungErneuertNichts) {
   };
   const Fall faelle[] = {
       {"codex.json", kompendium, kompendium.substr(0, 40), kompendium + " ", "bricht nach 40 Bytes ab"},
+      // Sound JSON, but a third of the entries gone: no update ships that.
+      {"codex.json", kompendium_mit(455), kompendium_mit(300), kompendium_mit(452),
+       "enthaelt nur 300 Eintraege, die bisherige Datei 455 Eintraege"},
+      {"items.json", liste("{\"slug\": \"i", 185, "\"}"), liste("{\"slug\": \"i", 125, "\"}"),
+       liste("{\"slug\": \"i", 167, "\"}"), "enthaelt nur 125 Eintraege, die bisherige Datei 185 Eintraege"},
       {"builds.json", R"([{"slug": "b1"}])", R"({"a": 1})", R"([{"slug": "b2"}])", "ist keine Liste, sondern ein Objekt"},
       {"spieltexte.json", texte, "{\"eintraege\": [{\"bereich\": \"gegenstand\", \"schluessel\": \"k1\"}]}", texte + " ",
        "enthaelt nur 1 Eintrag, die bisherige Datei 10 Eintraege"},
@@ -231,26 +251,26 @@ TEST_F(Saat, BeschaedigteMitlieferungErneuertNichts) {
     EXPECT_EQ(danach.erneuert, Namen{f.datei});
     EXPECT_EQ(kopie(f.datei), f.spaeter);
   }
-  // A changed item list is merged: a shipped list that lost most entries is no base for it.
+  // A changed item list is merged: a shipped list that lost a third of its entries is no base for it.
   fs::remove_all(daten);
   pfade::angelegte_vergessen();
-  liefern("items.json", liste("{\"slug\": \"i", 10, "\"}"));
+  liefern("items.json", liste("{\"slug\": \"i", 185, "\"}"));
   pfade::erstbefuellen();
-  const std::string eigene = liste("{\"slug\": \"i", 10, "\", \"pack\": \"Holy\"}");
+  const std::string eigene = liste("{\"slug\": \"i", 185, "\", \"pack\": \"Holy\"}");
   aendern("items.json", eigene);
-  liefern("items.json", R"([{"slug": "i1"}])");
+  liefern("items.json", liste("{\"slug\": \"i", 125, "\"}"));
   const auto b = pfade::erstbefuellen();
   EXPECT_EQ(kopie("items.json"), eigene);
   EXPECT_FALSE(b.verschmolzen);
   ASSERT_EQ(b.fehler.size(), 1u);
   EXPECT_EQ(b.fehler[0], "items.json: nicht zusammengefuehrt, die bisherige Liste bleibt - " + (mit / "items.json").string() +
-                             " enthaelt nur 1 Eintrag, die bisherige Liste 10 Eintraege");
+                             " enthaelt nur 125 Eintraege, die bisherige Liste 185 Eintraege");
 }
 
 // A shipped file changed as files change in the wild renews an untouched copy only when
 // its readers take it: the copy stays byte for byte and the shipped file is named, or the
 // copy is the shipped file and reads as sound. The same data in another form renews it;
-// what is no JSON, and a file that lost more than half its entries, never do.
+// what is no JSON, and a file with far fewer entries (quelldatei::zu_wenige), never do.
 TEST_F(Saat, EigenschaftMitlieferungErneuertNurGesundes) {
   struct Datei {
     std::string name, liste;
@@ -283,7 +303,7 @@ TEST_F(Saat, EigenschaftMitlieferungErneuertNurGesundes) {
     RC_ASSERT(wie_geliefert);
     RC_ASSERT(!v.kaputt);
     RC_ASSERT(!v.ausser_bereich);
-    RC_ASSERT(!f.umfang || v.eintraege * 2 >= v.eintraege_vorher);
+    RC_ASSERT(!f.umfang || !quelldatei::zu_wenige(v.eintraege, v.eintraege_vorher));
     const auto gelesen = quelldatei::json_lesen(daten / f.name);
     RC_ASSERT(gelesen.has_value());
     RC_ASSERT(!datenformen::mangel(f.name, *gelesen));
@@ -330,7 +350,7 @@ TEST_F(Saat, EigenschaftAbgleichDerItemliste) {
     RC_ASSERT(r->geschrieben);
     RC_ASSERT(!v.kaputt);
     RC_ASSERT(!v.ausser_bereich);
-    RC_ASSERT(nutzerseite || v.eintraege * 2 >= v.eintraege_vorher);
+    RC_ASSERT(nutzerseite || !quelldatei::zu_wenige(v.eintraege, v.eintraege_vorher));
     if (!r->nicht_uebernommen.empty()) {
       RC_ASSERT(r->kopie.has_value());
       const bool kopie_ganz = test::lesen(*r->kopie) == vorher;

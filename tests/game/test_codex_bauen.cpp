@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "foundation/json_io.hpp"
+#include "foundation/quelldatei.hpp"
 #include "game/codex.hpp"
 #include "game/codex_bauen.hpp"
 #include "game/codex_werkzeug.hpp"
@@ -398,6 +400,17 @@ TEST(CodexWerkzeug, JedeEingabeVorDemSchreibenGeprueft) {
       {"Optionen einer Begegnung", "begegnung_optionen.json",
        [](Json& d) { d["begegnungen"] = Json{{d["begegnungen"].begin().key(), d["begegnungen"].begin().value()}}; },
        {" enthaelt nur 1 Eintrag - der letzte Bau in codex.json nahm 27"}},
+      // A third gone is far fewer too, not only all but one.
+      {"Itemliste mit 125 von 185", "items.json", [](Json& l) { l.erase(l.begin() + 125, l.end()); },
+       {" enthaelt nur "}},
+      {"Optionen von 15 Begegnungen", "begegnung_optionen.json",
+       [](Json& d) {
+         while (d["begegnungen"].size() > 15) {
+           const std::string letzte = std::prev(d["begegnungen"].end()).key();
+           d["begegnungen"].erase(letzte);
+         }
+       },
+       {" enthaelt nur 15 Eintraege - der letzte Bau in codex.json nahm 27"}},
       {"eine Verbrauchsseite", "codex_roh.json", [](Json& d) { d["consumable"] = Json::array({d["consumable"][0]}); },
        {": \"consumable\" enthaelt nur 1 Eintrag - der letzte Bau in codex.json nahm 67"}},
       {"Item ohne url", "items.json", [](Json& l) { l[0].erase("url"); }, {}},
@@ -431,8 +444,8 @@ TEST(CodexWerkzeug, JedeEingabeVorDemSchreibenGeprueft) {
 // The build over its inputs changed as files change in the wild: it stops with both
 // stores byte for byte and says which file (or which of the report's checks) failed, or
 // it ends as the build from the same data written plainly ends. The same data in another
-// form builds as the sound files do; what is no JSON never builds, nor a source that lost
-// more than half its entries.
+// form builds as the sound files do; what is no JSON never builds, nor a source with far
+// fewer entries (quelldatei::zu_wenige).
 TEST(CodexWerkzeug, EigenschaftJedeVeraenderteEingabe) {
   struct Quelle {
     std::string datei, liste;
@@ -477,7 +490,7 @@ TEST(CodexWerkzeug, EigenschaftJedeVeraenderteEingabe) {
       RC_ASSERT(!v.nur_form);
     } else {
       RC_ASSERT(!v.kaputt);
-      RC_ASSERT(v.eintraege * 2 >= v.eintraege_vorher);
+      RC_ASSERT(!quelldatei::zu_wenige(v.eintraege, v.eintraege_vorher));
       if (v.nur_form) {
         const bool wie_gesund = ergebnis(d) == gesund;
         RC_ASSERT(wie_gesund);

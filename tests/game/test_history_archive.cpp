@@ -569,6 +569,19 @@ TEST(Archiv, BilanzZeigtJedeSpalteGetrennt) {
     EXPECT_NE(lauf.ausgabe.find(zeile), std::string::npos) << zeile << lauf.ausgabe;
 }
 
+// Text from the archive reaches the console with its control characters written out: a NUL
+// or an escape sequence in a name never goes to the terminal or the log as it is.
+TEST(Archiv, BilanzZeigtSteuerzeichenSichtbar) {
+  test::schreiben(ha::archivpfad(), R"({"version": 1, "durchgaenge": [
+    {"datum": "2026-07-29\u0000", "ergebnis": "sieg\u0007", "tag": 8, "turm": [{"name": "Hack\u0000beil\u001b[31m"}]}]})");
+  const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "history_archive"});
+  EXPECT_EQ(lauf.ausgabe.find_first_of(std::string("\0\x07\x1b", 3)), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("Zeitraum: 2026-07-29\\u0000 bis 2026-07-29\\u0000\n"), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("\n2026-07-29\\u0000 sieg\\u0007     8       \u2013  Hack\\u0000beil\\u001b[31m\n"),
+            std::string::npos)
+      << lauf.ausgabe;
+}
+
 // The command line archives every save the decoder reads by its lenient rules and
 // says "Spielstand nicht lesbar: " with the reason for one it cannot read: a save cut
 // off while the game wrote it, or one with nothing to decode, is never "0 im Spielstand".

@@ -20,7 +20,7 @@ add_test(NAME codex.unbekannt COMMAND ${CMAKE_COMMAND} -DWURZEL=${CMAKE_CURRENT_
   -DDATEN=${PROJECT_SOURCE_DIR}/data -DPROGRAMM=$<TARGET_FILE:quarn-dev> -DARGS=backen -DCODE=2
   -P ${CMAKE_CURRENT_SOURCE_DIR}/game/codex_pruefen.cmake)
 set_tests_properties(codex.unbekannt PROPERTIES LABELS game
-  PASS_REGULAR_EXPRESSION "Unbekannter Befehl: backen\nBekannt: bericht, bauen, optionen, sprites")
+  PASS_REGULAR_EXPRESSION "quarn-dev codex: unbekanntes Wort [^\n]*backen[^\n]*: bericht, pruefen, bauen, speichern, optionen, sprites, hilfe\n")
 # A damaged codex.json: the report names the file once with its reason, skips the
 # check of a new file's time, which needs a readable one, and fails; the shared
 # instance says nothing of an earlier compendium, as there was none.

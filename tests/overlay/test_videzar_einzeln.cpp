@@ -107,7 +107,7 @@ TEST(VidezarEinzeln, NachsendenOhneEinwilligungSendetNichts) {
 TEST(VidezarEinzeln, UnlesbaresStandbildEndetMitZwei) {
   const auto lauf = test::getrennt_ausfuehren({test::programm("videzar").string(), "--replay", "/gibt/es/nicht.png"});
   EXPECT_EQ(lauf.code, 2);
-  EXPECT_EQ(lauf.fehler, "Standbild nicht lesbar: /gibt/es/nicht.png\n");
+  EXPECT_EQ(lauf.fehler, "videzar: Standbild nicht lesbar: /gibt/es/nicht.png\n");
   EXPECT_EQ(lauf.aus.find("nicht lesbar"), std::string::npos) << lauf.aus;
   // The interval holds to what a cycle can do: faster would spin, slower would look dead.
   for (const char* schlecht : {"0", "0.01", "61", "1e9", "nan", "inf", "-1"}) {

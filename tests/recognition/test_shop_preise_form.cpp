@@ -375,5 +375,31 @@ TEST(Ziffernform, EineSechsDieKleinIhrenBogenSchliesstIstKeineAcht) {
   }
 }
 
+// A 7 drawn larger or smaller than its template stands its stem a little further in
+// or out (hinting sets the stroke's pixels anew at every size): beside the stem the
+// ground reaches a few hundredths of the width further than in the template, which is
+// no other digit; a 7 read as a 3 is still doubted where the 3 closes its bowls, and
+// without the outline rule it is not.
+TEST(Ziffernform, EineSiebenAndererGroesseBleibtEineSiebenUndWirdKeineDrei) {
+  std::vector<std::pair<std::string, synth::Schriftbild>> schriften = {{"Strich 10", {.dicke = 10}}};
+  for (const auto& z : test::los_zeichnungen(true)) schriften.emplace_back(z.name, z.schrift);
+  for (const char* name : {"FreeSansBold", "LiberationSans-Bold"}) schriften.emplace_back(name, test::debian_zeichnung(name).schrift);
+  Formregeln ohne = REGELN;
+  ohne.umriss_zweifeln = false;
+  int ohne_regel_drei = 0;
+  for (const auto& [name, schrift] : schriften) {
+    const auto formen = vorlagen_formen(schrift);
+    for (int hoehe = 17; hoehe <= 40; ++hoehe) {
+      const auto ziffern = masken("7", hoehe, schrift);
+      ASSERT_EQ(ziffern.size(), 1u) << name;
+      const std::string wo = fmt::format("7 bei {} px in {}", hoehe, name);
+      EXPECT_FALSE(bezweifelt(Form(ziffern[0], REGELN), formen.at('7'))) << wo;
+      const bool drei = bezweifelt(Form(ziffern[0], REGELN), formen.at('3'));
+      ohne_regel_drei += drei && !bezweifelt(Form(ziffern[0], ohne), formen.at('3'));
+    }
+  }
+  EXPECT_GT(ohne_regel_drei, 0);
+}
+
 }  // namespace
 }  // namespace qv

@@ -37,13 +37,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// An own build of that name from one win of chopper and moonstone, not yet stored.
+Json probebuild(const std::string& name) {
+  const build_identity::BuildIdentity ident(pfade::daten_dir());
+  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
+                 {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
+  return eigene_builds::aus_durchgang(history_archive::Archivlauf::aus(run), name, ident);
+}
+
 // An own build "Probe" from one win in the data folder; returns that folder.
 fs::path probebuild_anlegen() {
   const fs::path daten = pfade::daten_dir();
-  const build_identity::BuildIdentity ident(daten);
-  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
-                 {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
-  eigene_builds::anlegen(eigene_builds::aus_durchgang(history_archive::Archivlauf::aus(run), "Probe", ident), daten);
+  eigene_builds::anlegen(probebuild("Probe"), daten);
   return daten;
 }
 
@@ -99,6 +104,16 @@ class BuildsFenster : public ::testing::Test {
   bool neu_gelesen() {
     const auto vorher = ansicht->daten;
     return test::tk_bis([&] { return ansicht->daten != vorher; }, 30s);
+  }
+  // The card of slug in language code. New texts read the data again; its take-over
+  // redraws the card, so the checks wait for it.
+  bool karte_in_sprache(const std::string& code, const std::string& slug) {
+    sprache::sprache_setzen(code);
+    ansicht->texte_erneuern();
+    if (!neu_gelesen()) return false;
+    ansicht->detail_zeigen(slug);
+    tk::rufen({"update"});
+    return true;
   }
   bool zeigt(const std::string& wurzel, const std::string& text) {
     for (const auto& s : app_theme::texte(wurzel))
@@ -452,12 +467,7 @@ TEST_F(BuildsFenster, AuffrischenLaesstDasOffeneNamensfeldStehen) {
 // the least window: the bar and the card title end in "…", while the card's tags and
 // every button show whole.
 TEST_F(BuildsFenster, LangerEigenerNameImSchmalenFenster) {
-  const fs::path daten = pfade::daten_dir();
-  const build_identity::BuildIdentity ident(daten);
-  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
-                 {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
-  const std::string name = "Silbermond mit Frostschild und Kettenblitz, aber mit H\u00e4mmern";
-  eigene_builds::anlegen(eigene_builds::aus_durchgang(history_archive::Archivlauf::aus(run), name, ident), daten);
+  eigene_builds::anlegen(probebuild("Silbermond mit Frostschild und Kettenblitz, aber mit H\u00e4mmern"), pfade::daten_dir());
   tk::rufen({"wm", "geometry", ".", "772x640"});  // 980 less the sidebar
   bauen();
   ansicht->aktivieren();
@@ -466,12 +476,7 @@ TEST_F(BuildsFenster, LangerEigenerNameImSchmalenFenster) {
   ansicht->detail_zeigen(slug);
   ansicht->aktiv_schalten();
   for (const std::string code : {"de", "en"}) {
-    sprache::sprache_setzen(code);
-    ansicht->texte_erneuern();
-    // New texts read the data again; its take-over redraws the card, so the checks wait for it.
-    ASSERT_TRUE(neu_gelesen()) << code;
-    ansicht->detail_zeigen(slug);
-    tk::rufen({"update"});
+    ASSERT_TRUE(karte_in_sprache(code, slug)) << code;
     EXPECT_TRUE(text(ansicht->detail->titel_label()).ends_with("\u2026")) << code;
     EXPECT_TRUE(text(ansicht->aktivleiste->wert()).ends_with("\u2026")) << code;
     std::vector<std::string> ganz{ansicht->aktivmarke->pfad(), ansicht->knopf_aktiv->pfad(),
@@ -482,6 +487,38 @@ TEST_F(BuildsFenster, LangerEigenerNameImSchmalenFenster) {
     std::string abgeschnitten;
     for (const auto& t : app_theme::abgeschnittene_texte(ansicht->rahmen())) abgeschnitten += " \"" + t.text + "\"";
     EXPECT_EQ(abgeschnitten, "") << code;
+  }
+}
+
+// An object the item list lacks stands in an own build's tile as its raw identifier,
+// 50 characters: the tile breaks it where its parts meet and ends it in "…" where two
+// lines can't hold it, never in the middle of a part, in both languages at 980x640.
+TEST_F(BuildsFenster, UnbekanntesObjektImEigenenBuildBrichtNurAnFugen) {
+  const std::string kennung = "obj_ReliquaryOfTheEastAndWestAndTheSeasBetweenThem";
+  ASSERT_EQ(kennung.size(), 50u);
+  Json build = probebuild("Reliquie");
+  build["items"].push_back(kennung);
+  build["core"].push_back(kennung);
+  const std::string slug = eigene_builds::anlegen(build, pfade::daten_dir())["slug"];
+  tk::rufen({"wm", "geometry", ".", "772x640"});  // 980 less the sidebar
+  bauen();
+  ansicht->aktivieren();
+  ASSERT_TRUE(fertig());
+  for (const std::string code : {"de", "en"}) {
+    ASSERT_TRUE(karte_in_sprache(code, slug)) << code;
+    const Plaettchen* kachel = nullptr;
+    for (const auto& p : ansicht->kern_gitter->plaettchen())
+      if (p->slug() == kennung) kachel = p.get();
+    ASSERT_NE(kachel, nullptr) << code;
+    const std::string gezeigt = text(kachel->name_label()), font = tk::rufen({kachel->name_label(), "cget", "-font"});
+    EXPECT_NE(gezeigt.find('\n'), std::string::npos) << gezeigt;
+    std::string ohne_umbruch = gezeigt.ends_with("\u2026") ? gezeigt.substr(0, gezeigt.size() - 3) : gezeigt;
+    std::erase(ohne_umbruch, '\n');
+    EXPECT_TRUE(kennung.starts_with(ohne_umbruch)) << gezeigt;
+    for (const auto& zeile : tk::als_liste(tk::rufen({"split", gezeigt, "\n"})))
+      EXPECT_LE(std::stoi(tk::rufen({"font", "measure", font, zeile})), PLAETTCHEN_UMBRUCH) << code << " " << gezeigt;
+    ASSERT_TRUE(test::tk_bis([&] { return tk::rufen({"winfo", "ismapped", kachel->name_label()}) == "1"; }, 30s)) << code;
+    EXPECT_TRUE(app_theme::bildschirmfoto(".", pfade::app_bilder_dir() / ("eigenes_build_unbekannt_" + code + ".png")));
   }
 }
 
@@ -510,7 +547,7 @@ TEST_F(BuildsFenster, EigeneKarteOhneDeutscheBeschreibungAlsNotiz) {
     EXPECT_EQ(s.text.find("Laeufe"), std::string::npos) << s.pfad << ": " << s.text;
   ansicht->detail_zeigen(slug_notiz);
   EXPECT_EQ(text(ansicht->beschreibung), "Nur mit Frostschild");
-  EXPECT_EQ((*eigene_builds::nach_slug(slug_alt, daten))["notiz"], deutsch);
+  EXPECT_EQ(eigene_builds::nach_slug(slug_alt, daten)->roh["notiz"], deutsch);
 }
 
 // An own build made from a run of elven items is counted over the group "Elfen", the

@@ -182,17 +182,12 @@ TEST_F(StatistikAnsicht, ZahlenAusserhalbJedesBereichs) {
   const std::string hp = texte_unter(v.hoehepunkte->pfad());
   EXPECT_NE(hp.find("Weitester Tag\n14\n"), std::string::npos) << hp;
   const std::regex lang(R"((\d{1,3}[^\d\n]{1,4}){3}\d{3})");  // four groups of digits: a billion or more
-  const auto punkte = [&] {
-    int anzahl = 0;
-    const std::string& c = v.diagramm->leinwand();
-    for (const auto& id : tk::als_liste(rufen({c, "find", "all"}))) anzahl += rufen({c, "type", id}) == "oval";
-    return anzahl;
-  };
   // The day: only the run of day 14. Life points: that run's, the one without a day and the one of day -3.
-  for (const auto& [feld, erwartet] : {std::pair{std::string("tag"), 1}, {std::string("max_lp"), 3}}) {
+  for (const auto& [feld, erwartet] :
+       {std::pair{std::string("tag"), std::size_t{1}}, {std::string("max_lp"), std::size_t{3}}}) {
     v.diagrammfeld_gewechselt(feld);
     rufen({"update"});
-    EXPECT_EQ(punkte(), erwartet) << feld;
+    EXPECT_EQ(v.diagramm->punkte_gezeigt(), erwartet) << feld;
     std::string alles = texte_unter(v.inhalt);
     const std::string& c = v.diagramm->leinwand();  // the chart's tick labels are canvas texts
     for (const auto& id : tk::als_liste(rufen({c, "find", "all"})))
@@ -219,7 +214,7 @@ TEST_F(StatistikAnsicht, ZahlenAusserhalbJedesBereichs) {
     return texte;
   };
   ASSERT_TRUE(test::tk_bis([&] { return !leinwandtexte().empty(); }, std::chrono::seconds(30)));
-  EXPECT_EQ(punkte(), 0);
+  EXPECT_EQ(v.diagramm->punkte_gezeigt(), 0u);
   EXPECT_EQ(leinwandtexte(), "Kein Durchgang im Zeitraum hat hier einen Wert.\n");
   EXPECT_NE(texte_unter(v.hoehepunkte->pfad()).find("Weitester Tag\n\u2013\n"), std::string::npos)
       << texte_unter(v.hoehepunkte->pfad());
@@ -261,11 +256,14 @@ TEST_F(StatistikAnsicht, EinzelkarteUndFussnote) {
 
 // An object the item list does not know stands in its tile as the save file names it,
 // dimmed, and breaks where its parts meet but never with an inserted hyphen, in both
-// languages and in the least window.
+// languages and in the least window: a raw object name without a slug, and a stored
+// slug without a name (never "leer": the slot is not empty).
 TEST_F(StatistikAnsicht, UnbekanntesObjektImTurmOhneEingefuegtenStrich) {
   const std::string kennung = "obj_ReliquaryOfTheEastAndWestAndTheSeasBetweenThem";
   ASSERT_EQ(kennung.size(), 50u);
-  Json run = lauf("a", "sieg", {"elven_shield", "elven_blade", "elven_bow", "elven_staff", "elven_orb"});
+  const std::string slug = "reliquary_of_the_east_and_west";
+  Json run = lauf("a", "sieg", {"elven_shield", "elven_blade", "elven_bow", "elven_staff"});
+  run["turm"].push_back(Json{{"platz", 5}, {"slug", slug}});
   run["turm"].push_back(Json{{"platz", 6}, {"objekt", kennung}, {"name", kennung}, {"slug", nullptr}});
   archiv(Json::array({run}));
   rufen({"wm", "geometry", ".", "772x640"});  // 980 less the sidebar
@@ -279,12 +277,17 @@ TEST_F(StatistikAnsicht, UnbekanntesObjektImTurmOhneEingefuegtenStrich) {
     ASSERT_TRUE(geladen());
     rufen({"update"});
     ASSERT_EQ(v.reihe_turm->spalten(), 6) << code;
-    const std::string name = v.reihe_turm->name_label(5);
-    std::string text = rufen({name, "cget", "-text"});
-    EXPECT_NE(text.find('\n'), std::string::npos) << code << " " << text;  // it does break
-    std::erase(text, '\n');
-    EXPECT_EQ(text, kennung) << code;
-    EXPECT_EQ(rufen({name, "cget", "-foreground"}), app_theme::farbe("tinte_matt")) << code;
+    for (const auto& [kachel, gezeigt] : {std::pair{4, slug}, std::pair{5, kennung}}) {
+      const std::string name = v.reihe_turm->name_label(kachel);
+      std::string text = rufen({name, "cget", "-text"});
+      if (gezeigt == kennung) {
+        EXPECT_NE(text.find('\n'), std::string::npos) << code << " " << text;  // it does break
+      }
+      std::erase(text, '\n');
+      EXPECT_EQ(text, gezeigt) << code;
+      EXPECT_EQ(rufen({name, "cget", "-foreground"}), app_theme::farbe("tinte_matt")) << code;
+    }
+    EXPECT_TRUE(app_theme::bildschirmfoto(".", pfade::app_bilder_dir() / ("turm_unbekannt_" + std::string(code) + ".png")));
   }
 }
 
@@ -488,9 +491,9 @@ TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {
   const auto alle = eigene_builds::alle();
   ASSERT_EQ(alle.size(), 1u);
   // The German origin text is the description; the note is the user's and stays empty.
-  EXPECT_EQ(alle[0]["notiz"], "");
-  EXPECT_EQ(alle[0]["description"], eigene_builds::beschreibung(alle[0]));
-  EXPECT_TRUE(alle[0]["description"].get<std::string>().starts_with("Aus 1 Sieg deiner Elfen-Laeufe.")) << alle[0];
+  EXPECT_EQ(alle[0].roh["notiz"], "");
+  EXPECT_EQ(alle[0].roh["description"], eigene_builds::beschreibung(alle[0].roh));
+  EXPECT_TRUE(alle[0].roh["description"].get<std::string>().starts_with("Aus 1 Sieg deiner Elfen-Laeufe.")) << alle[0].roh;
 }
 
 // In English every place that names a build group names it as the start view does

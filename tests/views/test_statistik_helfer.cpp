@@ -158,6 +158,7 @@ TEST_F(StatistikSprache, BereichUndItemName) {
   EXPECT_EQ(vs::item_name("gibt_es_nicht", "Rückfall", &bi), "Rückfall");
   EXPECT_EQ(vs::item_name("gibt_es_nicht", "Rückfall", &bi, "en"), "Rückfall");
   EXPECT_EQ(vs::item_name("elven_bow", "Rückfall"), "Rückfall");
+  EXPECT_EQ(vs::item_name("gibt_es_nicht", std::string("Hack\0beil\t", 10), &bi), "Hack\\u0000beil\\t");
 }
 
 // A small compendium of our own, so that every case is in view.

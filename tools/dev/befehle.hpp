@@ -7,6 +7,7 @@
 // only ever runs on a command line it understood.
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,13 @@ using Aufruf = std::function<int(const std::vector<std::string>& argumente)>;
 
 // What a subcommand takes, for the shared parse and its usage text:
 //   "--schalter"         a flag
-//   "--option WERT"      an option with a value
-//   "name"               an optional positional value
+//   "--option WERT"      an option with a value (ORDNER, DATEI and ZAHL are named in
+//                        the user's language)
+//   "name"               an optional positional value (bild, sprache, befehl, ordner
+//                        and aufgabe are named in the user's language)
 //   "name..."            any number of positional values
+// The subcommand gets its arguments as the parse took them: each switch in its own
+// word ("--seed=5" as "--seed", "5"), in the order declared here.
 struct Schalter {
   std::string name;
   std::string hilfe;
@@ -28,6 +33,12 @@ struct Schalter {
   std::vector<std::string> woerter = {};
   // Stands only together with this switch.
   std::string nur_mit = {};
+  // Only a whole number from the first to the second bound (infinite: no upper bound).
+  std::optional<std::pair<double, double>> ganze_zahl = {};
+  // Names a picture: one that cannot be read ends the command with 1 before it runs.
+  bool bild = false;
+  // Names a file to read: one that is not there is refused as a wrong value.
+  bool vorhanden = false;
 };
 
 struct Eintrag {

@@ -6,7 +6,7 @@
 
 namespace {
 qv::dev::Befehl begegnung_lesen{"begegnung_lesen", "Begegnungskasten eines Bildes lesen; ohne Bild Selbsttest",
-                                {{"bild", "Bild eines Begegnungskastens (PNG)"}},
+                                {{.name = "bild", .hilfe = "Bild eines Begegnungskastens (PNG)", .bild = true}},
                                 [](const std::vector<std::string>& argumente) {
                                   qv::begegnungen::an_erkennung_anbinden();
                                   return qv::begegnung_lesen::kommandozeile(argumente);

@@ -5,7 +5,9 @@
 
 namespace {
 qv::dev::Befehl bericht{"bericht", "HTML-Bericht aus dem Durchgangs-Protokoll schreiben",
-                        {{"--quelle DATEI", "Datenquelle (Standard: data/verlauf.json - der ganze Verlauf)"},
+                        {{.name = "--quelle DATEI",
+                          .hilfe = "Datenquelle (Standard: data/verlauf.json - der ganze Verlauf)",
+                          .vorhanden = true},
                          {"--ziel DATEI", "Zieldatei (Standard: reports/index.html)"},
                          {"--kein-spiegel", "data/runs.json nicht mit erneuern"}},
                         [](const std::vector<std::string>& argumente) { return qv::report::main(argumente); }};

@@ -5,6 +5,8 @@
 
 namespace {
 qv::dev::Befehl codex{"codex", "Kompendium bauen (bauen) und prüfen (bericht, Vorgabe); 'hilfe' zeigt alle Befehle",
-                      {{"befehl", "bericht oder prüfen (Vorgabe), bauen oder speichern, optionen, sprites, hilfe"}},
+                      {{.name = "befehl",
+                        .hilfe = "bericht oder prüfen (Vorgabe), bauen oder speichern, optionen, sprites, hilfe",
+                        .woerter = {"bericht", "pruefen", "bauen", "speichern", "optionen", "sprites", "hilfe"}}},
                       [](const std::vector<std::string>& argumente) { return qv::codex_werkzeug::main_(argumente); }};
 }  // namespace

@@ -1,5 +1,5 @@
-// quarn-dev datensatz [--ziel DIR] [--seed N]: writes the synthetic sample data set.
-#include <charconv>
+// quarn-dev datensatz [--ziel DIR] [--seed ZAHL]: writes the synthetic sample data set.
+#include <cstdint>
 #include <iostream>
 
 #include "dev/befehle.hpp"
@@ -14,21 +14,13 @@ int ausfuehren(const std::vector<std::string>& args) {
   fs::path ziel = qv::pfade::res_daten_dir();
   bool ziel_gegeben = false;
   std::uint32_t saat = qv::synth::STANDARD_SAAT;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const bool hat_wert = i + 1 < args.size();
-    if (args[i] == "--ziel" && hat_wert) {
-      ziel = args[++i];
+  // The parse took the switches, each with its value, and the seed as a whole number in range.
+  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--ziel") {
+      ziel = args[i + 1];
       ziel_gegeben = true;
-    } else if (args[i] == "--seed" && hat_wert) {
-      const std::string& wert = args[++i];
-      const auto [ende, fehler] = std::from_chars(wert.data(), wert.data() + wert.size(), saat);
-      if (fehler != std::errc{} || ende != wert.data() + wert.size()) {
-        std::cerr << "datensatz: --seed erwartet eine ganze Zahl von 0 bis 4294967295, nicht " << wert << "\n";
-        return 2;
-      }
-    } else {
-      std::cerr << "Aufruf: quarn-dev datensatz [--ziel ORDNER] [--seed N]\n";
-      return 2;
+    } else if (args[i] == "--seed") {
+      saat = static_cast<std::uint32_t>(std::stoull(args[i + 1]));
     }
   }
   // The icon lies beside the data folder (the program folder holds both).
@@ -45,9 +37,9 @@ int ausfuehren(const std::vector<std::string>& args) {
   return 0;
 }
 
-qv::dev::Befehl datensatz{"datensatz", "synthetischen Beispieldatensatz schreiben [--ziel ORDNER] [--seed N]",
+qv::dev::Befehl datensatz{"datensatz", "synthetischen Beispieldatensatz schreiben [--ziel ORDNER] [--seed ZAHL]",
                           {{"--ziel ORDNER", "Zielordner (Vorgabe: der mitgelieferte Datenordner)"},
-                           {"--seed N", "Saat des Zufalls (0 bis 4294967295)"}},
+                           {.name = "--seed ZAHL", .hilfe = "Saat des Zufalls (0 bis 4294967295)", .ganze_zahl = std::pair{0.0, 4294967295.0}}},
                           ausfuehren};
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace {
 qv::dev::Befehl gegner_archiv{
     "gegner_archiv", "Gegnertürme: --bericht zeigt die Auswertung, <bild> nimmt ein Kampfbild auf, ohne Argument der Selbsttest",
-    {{"--bericht", "die Auswertung zeigen", true}, {"bild", "ein Kampfbild aufnehmen", true}},
+    {{"--bericht", "die Auswertung zeigen", true}, {.name = "bild", .hilfe = "ein Kampfbild aufnehmen", .handlung = true, .bild = true}},
     [](const std::vector<std::string>& argumente) {
       namespace ga = qv::gegner_archiv;
       const ga::Gegnerleser leser = ga::bildleser();
@@ -24,11 +24,8 @@ qv::dev::Befehl gegner_archiv{
         std::cout << bericht.text;
         return bericht.beschaedigt ? 1 : 0;
       }
+      // A picture that cannot be read ended the command before it ran (befehle.hpp).
       const cv::Mat bild = qv::bildcodec::lesen(argumente[0], cv::IMREAD_COLOR);
-      if (bild.empty()) {
-        std::cerr << "Bild nicht lesbar: " << argumente[0] << std::endl;
-        return 1;
-      }
       try {
         const auto e = ga::Gegnerarchiv().merken(bild, leser);
         std::cout << (e.gespeichert ? "gespeichert" : "nicht gespeichert");

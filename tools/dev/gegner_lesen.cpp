@@ -4,7 +4,7 @@
 
 namespace {
 qv::dev::Befehl gegner_lesen{"gegner_lesen", "Beide Türme eines Kampfbilds lesen (ohne Bild: Selbstprüfung)",
-                             {{"bild", "das zu lesende Kampfbild"}},
+                             {{.name = "bild", .hilfe = "das zu lesende Kampfbild", .bild = true}},
                              [](const std::vector<std::string>& argumente) {
                                return qv::gegner_lesen::kommandozeile(argumente);
                              }};

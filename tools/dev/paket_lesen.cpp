@@ -6,15 +6,24 @@
 #include <vector>
 
 #include "dev/befehle.hpp"
+#include "evaluation/begegnungen.hpp"
 #include "recognition/paket_lernen.hpp"
 #include "recognition/paket_lesen.hpp"
 
 namespace {
 namespace pl = qv::paket_lesen;
 
+// The languages the game speaks: a capture log holds labels in one of them.
+std::vector<std::string> spielsprachen() {
+  std::vector<std::string> codes;
+  for (const auto& [locale, code] : qv::begegnungen::LOCALES) codes.emplace_back(code);
+  return codes;
+}
+
 qv::dev::Befehl paket_lesen{"paket_lesen", "Paket-Etiketten: Selbstprüfung (--lernen: Wortvorlagen lernen)",
                             {{"--lernen", "Vorlagen lernen: Deutsch aus den Referenzbildern, die Sprache aus dem Mitschnitt"},
-                             {"sprache", "Sprache des Mitschnitts (Vorgabe en)", false, {}, "--lernen"}},
+                             {.name = "sprache", .hilfe = "Sprache des Mitschnitts (Vorgabe en)", .woerter = spielsprachen(),
+                              .nur_mit = "--lernen"}},
                             [](const std::vector<std::string>& argumente) {
                               if (!argumente.empty()) return pl::lernen_kommandozeile(argumente);
                               return pl::selbstpruefung();

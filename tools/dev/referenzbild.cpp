@@ -1,11 +1,13 @@
-// quarn-dev referenzbild [--ziel PNG] [--schrift DATEI] [--dicke N]: draws every
+// quarn-dev referenzbild [--ziel PNG] [--schrift DATEI] [--dicke ZAHL]: draws every
 // reference picture the developer checks read into the pictures folder (game.png,
 // referenz/*, screens/*), each with its ground truth beside it; with --ziel only
 // game.png, to that path. --schrift letters every number in that outline face (a
 // TrueType or OpenType file) at its own width, --dicke draws the game's stroke font
 // with that stroke thickness: the checks then read a game drawn in another face, with
 // templates cut from those pictures as a user cuts them from the screen.
+#include <algorithm>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 
 #include "dev/befehle.hpp"
@@ -19,22 +21,16 @@ namespace fs = std::filesystem;
 int ausfuehren(const std::vector<std::string>& args) {
   std::optional<fs::path> ziel;
   qv::synth::Schriftbild schrift;
-  try {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      if (args[i] == "--ziel" && i + 1 < args.size()) {
-        ziel = args[++i];
-      } else if (args[i] == "--schrift" && i + 1 < args.size()) {
-        schrift.schriftdatei = args[++i];
-        schrift.eigene_breite = true;
-      } else if (args[i] == "--dicke" && i + 1 < args.size()) {
-        schrift.dicke = std::stoi(args[++i]);
-      } else {
-        throw std::invalid_argument(args[i]);
-      }
+  // The parse took the switches, each with its value, and the thickness as a whole number from 1.
+  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--ziel") {
+      ziel = args[i + 1];
+    } else if (args[i] == "--schrift") {
+      schrift.schriftdatei = args[i + 1];
+      schrift.eigene_breite = true;
+    } else if (args[i] == "--dicke") {
+      schrift.dicke = static_cast<int>(std::min(std::stoll(args[i + 1]), 1000000LL));
     }
-  } catch (const std::exception&) {
-    std::cerr << "Aufruf: quarn-dev referenzbild [--ziel PNG] [--schrift DATEI] [--dicke N]\n";
-    return 2;
   }
   const auto in_schrift = [&](qv::synth::Szene s) {
     s.schrift = schrift;
@@ -63,8 +59,11 @@ int ausfuehren(const std::vector<std::string>& args) {
 
 qv::dev::Befehl referenzbild{"referenzbild", "Referenzbilder der Entwicklerprüfungen zeichnen [--ziel PNG]",
                              {{"--ziel PNG", "nur game.png zeichnen, an diesen Ort"},
-                              {"--schrift DATEI", "alle Zahlen in dieser Schrift (TrueType/OpenType) zeichnen"},
-                              {"--dicke N", "die Spielschrift mit dieser Strichstaerke zeichnen"}},
+                              {.name = "--schrift DATEI",
+                               .hilfe = "alle Zahlen in dieser Schrift (TrueType/OpenType) zeichnen",
+                               .vorhanden = true},
+                              {.name = "--dicke ZAHL", .hilfe = "die Spielschrift mit dieser Strichstaerke zeichnen",
+                               .ganze_zahl = std::pair{1.0, std::numeric_limits<double>::infinity()}}},
                              ausfuehren};
 
 }  // namespace

@@ -122,7 +122,7 @@ void kachelreihen(const std::string& w, std::vector<Befund>& aus) {
 std::vector<std::string> deutsche_beschreibungen() {
   std::vector<std::string> aus;
   for (const auto& b : qv::eigene_builds::alle()) {
-    const auto& d = qv::json_io::feld(b, "description");
+    const auto& d = qv::json_io::feld(b.roh, "description");
     if (d.is_string() && !d.get<std::string>().empty()) aus.push_back(d.get<std::string>());
   }
   return aus;

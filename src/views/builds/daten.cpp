@@ -147,7 +147,7 @@ std::vector<BuildEintrag> eigene_lesen(const fs::path& datenverz, const scoring:
   for (const auto& u : berater.list_eigene()) packs[u.slug] = packs_von(u, deutsch);
   std::vector<BuildEintrag> aus;
   for (const auto& b : bestand.builds)
-    aus.push_back(eigener_eintrag(eigene_builds::eigener_build(b), berater, packs, eigene_builds::bilanz(b, runs, ident)));
+    aus.push_back(eigener_eintrag(b, berater, packs, eigene_builds::bilanz(b.roh, runs, ident)));
   return aus;
 }
 

@@ -89,8 +89,8 @@ void BuildsAnsicht::eigen_bestaetigen() {
       return;
     }
     try {
-      const Json gespeichert = eigene_builds::umbenennen(dateislug, neu, datenordner);
-      melden(t("eigen.umbenannt", {{"alt", alt}, {"neu", json_io::feldtext(gespeichert, "name")}}), "gut");
+      const auto gespeichert = eigene_builds::umbenennen(dateislug, neu, datenordner);
+      melden(t("eigen.umbenannt", {{"alt", alt}, {"neu", gespeichert.name}}), "gut");
     } catch (...) {
       melden(t("eigen.anlegen_fehler", {{"grund", helfer::ausnahme_meldung(std::current_exception())}}), "fehler");
       return;

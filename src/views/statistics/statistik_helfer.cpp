@@ -1,7 +1,6 @@
 #include "views/statistics/statistik_helfer.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <map>
@@ -14,6 +13,7 @@
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/raum.hpp"
 #include "foundation/sprache.hpp"
 #include "game/codex.hpp"
 
@@ -205,16 +205,6 @@ std::string mit_trennung(const std::string& text, const Messer& messen, int brei
   return aus;
 }
 
-namespace {
-// Whether an identifier's parts meet before byte g: a capital after a small letter or
-// digit ("Of|The"), or anything after "_", "." or "-".
-bool fuge(const std::string& wort, std::size_t g) {
-  const auto vorher = static_cast<unsigned char>(wort[g - 1]), jetzt = static_cast<unsigned char>(wort[g]);
-  if (vorher == '_' || vorher == '.' || vorher == '-') return true;
-  return std::isupper(jetzt) && (std::islower(vorher) || std::isdigit(vorher));
-}
-}  // namespace
-
 std::string ueberbreite_teilen(const std::string& text, const Messer& messen, int breite, bool kennung) {
   if (text.empty() || breite <= 0 || !messen) return text;
   const auto breite_von = [&](const std::string& w) {
@@ -242,7 +232,7 @@ std::string ueberbreite_teilen(const std::string& text, const Messer& messen, in
       for (const auto g : grenzen) {
         if (breite_von(stueck(g)) > breite) continue;
         teil = g;
-        if (kennung && fuge(wort, g)) an_fuge = g;
+        if (kennung && app_theme::kennungsfuge(wort, g)) an_fuge = g;
       }
       if (an_fuge > 0) teil = an_fuge;
       if (teil == 0) teil = grenzen.empty() ? 0 : grenzen.front();  // not even one letter fits: one per line
@@ -272,15 +262,12 @@ std::optional<int> platznummer(const Json& schluessel) {
 
 std::string item_name(std::string_view slug, const std::string& vorgabe, const build_identity::BuildIdentity* items,
                       std::optional<std::string> code) {
-  if (!items) return vorgabe;
-  const auto* eintrag = items->by_slug(slug);
-  if (!eintrag) return vorgabe;
+  const auto* eintrag = items ? items->by_slug(slug) : nullptr;
+  if (!eintrag) return helfer::sichtbar(vorgabe);
   const std::string sprache_ = code ? *code : sprache::aktuelle_sprache();
   const auto& erst = sprache_ == "de" ? eintrag->name_de : eintrag->name;
   const auto& dann = sprache_ == "de" ? eintrag->name : eintrag->name_de;
-  if (!erst.empty()) return erst;
-  if (!dann.empty()) return dann;
-  return vorgabe;
+  return helfer::sichtbar(!erst.empty() ? erst : !dann.empty() ? dann : vorgabe);
 }
 
 std::string gruppenname(const build_identity::BuildGruppe& gruppe) {
@@ -296,7 +283,7 @@ Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::s
   const std::string sprache_ = code ? *code : sprache::aktuelle_sprache();
   Deutungszeile z;
   z.kennung = std::string(helfer::getrimmt(kennung.is_null() ? std::string() : als_text(kennung)));
-  z.name = z.kennung;
+  z.name = helfer::sichtbar(z.kennung);
   z.art = std::string(art);
   z.gewaehlt = !nicht_gewaehlt(z.kennung);
   if (!z.gewaehlt) {
@@ -322,7 +309,7 @@ Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::s
       break;
     }
   }
-  z.name = eintrag->anzeige_name.empty() ? z.kennung : eintrag->anzeige_name;
+  z.name = helfer::sichtbar(eintrag->anzeige_name.empty() ? z.kennung : eintrag->anzeige_name);
   z.bereich = e.bereich;
   z.bereich_titel = sprache_ == sprache::aktuelle_sprache() ? bereich_einzahl(z.bereich) : "";
   if (z.bereich_titel.empty() && !z.bereich.empty()) {

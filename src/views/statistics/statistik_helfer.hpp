@@ -106,7 +106,8 @@ std::string mit_trennung(const std::string& text, const Messer& messen, int brei
 std::string ueberbreite_teilen(const std::string& text, const Messer& messen, int breite, bool kennung = false);
 // Digits at the end of a slot key ("slot4" -> 4).
 std::optional<int> platznummer(const Json& schluessel);
-// An item's name in a language from the item index, else the fallback.
+// An item's name in a language from the item index, else the fallback, as a label shows
+// it (helfer::sichtbar: a name from a file may hold control characters).
 std::string item_name(std::string_view slug, const std::string& vorgabe = "",
                       const build_identity::BuildIdentity* items = nullptr,
                       std::optional<std::string> code = std::nullopt);

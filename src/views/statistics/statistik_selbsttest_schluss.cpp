@@ -137,7 +137,7 @@ void schlusspruefungen(Pruefung& pruefung, const Aufzeichnung& a, const Ansichts
   bewerte({st::EIGEN_PANEL_GRUPPE}, !a.gruppe_name.empty(), "Gruppenname", a.gruppe_name);
   bewerte({st::EIGEN_FOTO}, a.eingabe_sichtbar, "Eingabe im Foto");
   const std::initializer_list<std::string_view> gespeichert{st::EIGEN_PANEL_GRUPPE, st::EIGEN_SPEICHERN, st::EIGEN_GEPRUEFT};
-  const auto satz = a.gespeichert.empty() ? eigene_builds::EigenerBuild{} : eigene_builds::eigener_build(a.gespeichert[0]);
+  const auto satz = a.gespeichert.empty() ? eigene_builds::EigenerBuild{} : a.gespeichert[0];
   bewerte(gespeichert, a.gespeichert.size() == 1 && satz.name == "Frost, wie ich ihn spiele",
           "getippter Name gespeichert (ein Build)", std::to_string(a.gespeichert.size()));
   bewerte(gespeichert, !satz.kern.empty(), "Kern gespeichert");

@@ -21,6 +21,7 @@
 #include "app/ersatz_steuerung.hpp"
 #include "foundation/fensterlauf.hpp"
 #include "evaluation/build_identity.hpp"
+#include "evaluation/eigene_builds.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pruefrahmen.hpp"
@@ -147,7 +148,7 @@ struct Aufzeichnung {
   bool gruppe_kern_belegt = false;
   std::size_t gruppe_kern = 0, gruppe_quellen = 0, gruppe_siege_panel = 0;
   bool eingabe_sichtbar = false;
-  std::vector<Json> gespeichert;
+  std::vector<eigene_builds::EigenerBuild> gespeichert;
   bool panel_zu = false;
   std::string woraus_danach;
   app::ErsatzSteuerung::Auffrischung auffrischung;

@@ -173,10 +173,13 @@ Kachel Ansicht::kachel_platz(const Platzdeutung& p) const {
   k.kopf = t("statistik.platz", {{"nummer", p.platz}});
   k.sprite = p.item_slug;
   k.name = item_name(p.item_slug, p.item_name, daten ? daten->identitaet.get() : nullptr);
-  if (k.name.empty()) k.name = t("statistik.platz_leer");
   // An object the item list does not know comes from the save file with its raw
-  // identifier as name and no slug: that is no name, and it breaks without a hyphen.
+  // identifier as name and no slug, or with a slug and no name: either is no name, is
+  // shown as the identifier it is, and breaks without a hyphen. Only a slot without
+  // either is empty.
   k.gedeutet = !p.item_name.empty() && !p.item_slug.empty();
+  if (k.name.empty()) k.name = p.item_slug;
+  if (k.name.empty()) k.name = t("statistik.platz_leer");
   if (p.schaden.is_number() && p.schaden.get<double>() != 0)
     k.beischrift = t("statistik.schaden", {{"wert", app_theme::zahl(p.schaden)}});
   if (!p.verbesserung)

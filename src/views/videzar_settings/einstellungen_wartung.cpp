@@ -28,10 +28,7 @@ void Ansicht::karte_ablage() {
   auto karte = neue_karte(t("einstellungen.karte_ablage"));
   const std::string& in = karte.inhalt();
   const Json orte = pfade::umgebung();
-  const auto ort = [&](const char* name) {
-    const Json& w = json_io::feld(orte, name);
-    return w.is_string() ? w.get<std::string>() : std::string();
-  };
+  const auto ort = [&](const char* name) { return json_io::feldtext(orte, name); };
   const fs::path daten = ort("daten").empty() ? pfade::daten_dir() : fs::path(ort("daten"));
   const fs::path berichte = ort("berichte").empty() ? pfade::berichte_dir() : fs::path(ort("berichte"));
   w_ort_daten = wertzeile(in, t("einstellungen.ort_daten"), "", t("einstellungen.ort_daten_hinweis"),
