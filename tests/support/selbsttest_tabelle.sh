@@ -252,8 +252,11 @@ for befehl in "$@"; do
     gruende+=("Hauptfenster: kein Schlusssatz auf der Konsole")
   fi
   # Without a game the main window's game check could not run: skipped, never failed.
+  # Game processes are found machine-wide, so a fake game another test runs at the same
+  # time is a game here too: then the check passes.
   if [ "$befehl" = QuarnVidezar ] && [ -z "$spiel" ] &&
-    ! grep -q -x '  SPRUNG  Spiel wird erkannt  – kein Spiel läuft (kein Prozess quarnRovaz.exe)' "$wurzel/ausgabe.log"; then
+    ! grep -q -x -e '  SPRUNG  Spiel wird erkannt  – kein Spiel läuft (kein Prozess quarnRovaz.exe)' \
+      -e '  OK    Spiel wird erkannt' "$wurzel/ausgabe.log"; then
     gruende+=("Hauptfenster ohne Spiel: \"Spiel wird erkannt\" nicht übersprungen")
   fi
   # The lines the kind of root must bring out: the check's own line for an unreadable
