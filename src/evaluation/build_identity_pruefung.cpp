@@ -11,6 +11,7 @@
 #include "foundation/itemliste.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/quelldatei.hpp"
+#include "game/archiv_ursache.hpp"
 #include "game/history_archive.hpp"
 
 namespace qv::build_identity {
@@ -113,7 +114,7 @@ int selbstpruefung() {
     // Read as it stands: a damaged archive is the user's to keep, not the check's to set aside.
     stand = history_archive::archivstand_unveraendert();
   } catch (const std::exception& e) {
-    p.ueberspringe_mit_zeile("Gruppen des Verlaufs", fmt::format("  Archiv nicht lesbar ({}) - uebersprungen", e.what()));
+    p.ueberspringe_mit_zeile("Gruppen des Verlaufs", history_archive::uebersprungen_zeile(e.what()));
   }
   const auto runs = stand ? history_archive::laeufe_von(*stand) : std::vector<const history_archive::Archivlauf*>{};
   if (stand && runs.empty()) p.ueberspringe("Gruppen des Verlaufs", "Archiv leer");
@@ -129,7 +130,7 @@ int selbstpruefung() {
   p.pruefe(slugs(R"({"turm": [null, {"slug": "a"}, {}]})") == std::vector<std::string>{"a"}, "nur brauchbare Eintraege");
 
   std::cout << "Item-Bilanz\n";
-  if (!stand) p.ueberspringe("jede Siegquote zwischen 0 und 1", "Archiv nicht lesbar");
+  if (!stand) p.ueberspringe("jede Siegquote zwischen 0 und 1", history_archive::NICHT_LESBAR);
   else if (!bi) p.ueberspringe("jede Siegquote zwischen 0 und 1", grund);
   else item_bilanz_pruefen(p, *bi, runs);
   return p.abschluss();

@@ -11,6 +11,7 @@
 #include <map>
 #include <iterator>
 #include <set>
+#include <utility>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -27,6 +28,7 @@
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/textvergleich.hpp"
+#include "game/archiv_ursache.hpp"
 #include "game/history_archive.hpp"
 
 namespace qv::eigene_builds {
@@ -57,7 +59,6 @@ using history_archive::Archivlauf;
 using Siege = std::map<std::string, std::vector<const Archivlauf*>>;
 
 void schwellen(Bilanz& p, const Siege& siege) {
-  std::cout << "1. Schwelle an den echten Siegen\n";
   for (const auto& [gruppe, gewonnen] : siege) {
     if (gewonnen.size() < 2) continue;
     std::map<double, std::size_t> groesse;
@@ -117,23 +118,38 @@ void altlasten_pruefen(Bilanz& p) {
   p.pruefe(funde.empty(), "kein Daten-Update- oder Wiki-Modul neben dem Modul", fmt::format("{}", fmt::join(funde, ", ")));
 }
 
-// What the sections share: the archive's runs, the build identity, the wins by
-// group, the newest win and the builds made from it (none without a win).
+// What the sections share: the archive's runs (none when it can't be read, `archiv`
+// holds why), the build identity, the wins by group, the newest win and the builds
+// made from it (none without a win).
 struct Stand {
   Bilanz& p;
   Laeufe runs;
+  std::optional<std::string> archiv;
+  bool archiv_genannt = false;
   const build_identity::BuildIdentity& bi;
   Siege siege;
   const Archivlauf* neuester = nullptr;
   std::optional<Json> einer, test;
 };
 
+// A section that needs wins: skipped for `grund`, or for the unreadable archive, whose
+// reason the first such section prints in full.
+void ohne_siege(Stand& s, std::string_view text, std::string_view grund) {
+  if (!s.archiv) {
+    s.p.ueberspringe(text, grund);
+  } else if (!std::exchange(s.archiv_genannt, true)) {
+    s.p.ueberspringe_mit_zeile(text, history_archive::uebersprungen_zeile(*s.archiv));
+  } else {
+    s.p.ueberspringe(text, history_archive::NICHT_LESBAR);
+  }
+}
+
 void aus_einem_sieg(Stand& s) {
   auto& p = s.p;
   const auto& bi = s.bi;
   std::cout << "2. Aus einem Sieg\n";
   if (!s.neuester) {
-    p.ueberspringe("Abschnitt 2: aus einem Sieg", OHNE_SIEG);
+    ohne_siege(s, "Abschnitt 2: aus einem Sieg", OHNE_SIEG);
   } else {
     s.einer = aus_durchgang(*s.neuester, std::nullopt, bi);
     const std::string archetyp = bi.classify(s.neuester->turm_slugs).archetype;
@@ -168,7 +184,7 @@ void aus_drei_siegen(Stand& s) {
   if (drei.empty())
     for (const auto* r : s.runs)
       if (r->sieg_streng() && drei.size() < 3) drei.push_back(r);
-  if (drei.size() < 2) p.ueberspringe("Abschnitt 3: aus drei Siegen", "weniger als zwei Siege im Archiv");
+  if (drei.size() < 2) ohne_siege(s, "Abschnitt 3: aus drei Siegen", "weniger als zwei Siege im Archiv");
   if (drei.size() >= 2) {
     const Json b = aus_durchgaengen(drei, std::nullopt, bi);
     auto items = liste(b["core"]);
@@ -218,7 +234,7 @@ void umbenennen_und_loeschen(Stand& s) {
   auto& p = s.p;
   std::cout << "5. Umbenennen und Loeschen\n";
   if (!s.test) {
-    p.ueberspringe("Abschnitt 5: Umbenennen und Loeschen", OHNE_SIEG);
+    ohne_siege(s, "Abschnitt 5: Umbenennen und Loeschen", OHNE_SIEG);
   } else {
     const std::string slug = json_io::feldtext(*s.test, "slug");
     p.pruefe(umbenennen(slug, "Umbenannt").slug == slug && nach_slug(slug)->name == "Umbenannt",
@@ -455,14 +471,17 @@ void automatische_pflege(Stand& s) {
            "ohne Gegnersiege keine gegnerische Quelle");
 }
 
-void pruefen_im_temp(Bilanz& p, Laeufe runs, const build_identity::BuildIdentity& bi) {
-  Stand s{p, runs, bi, {}, nullptr, std::nullopt, std::nullopt};
+void pruefen_im_temp(Bilanz& p, Laeufe runs, const std::optional<std::string>& archiv,
+                     const build_identity::BuildIdentity& bi) {
+  Stand s{p, runs, archiv, false, bi, {}, nullptr, std::nullopt, std::nullopt};
   for (const auto* r : runs)
     if (r->sieg_streng()) {
       s.siege[bi.gruppe_von(*r)].push_back(r);
       s.neuester = r;
     }
-  schwellen(p, s.siege);
+  std::cout << "1. Schwelle an den echten Siegen\n";
+  if (archiv) ohne_siege(s, "Abschnitt 1: Schwelle an den echten Siegen", OHNE_SIEG);
+  else schwellen(p, s.siege);
   // Without a win only the sections that derive nothing from one run.
   aus_einem_sieg(s);
   aus_drei_siegen(s);
@@ -473,7 +492,7 @@ void pruefen_im_temp(Bilanz& p, Laeufe runs, const build_identity::BuildIdentity
   altlasten_pruefen(p);
 
   if (!s.neuester) {
-    p.ueberspringe("Abschnitte 8 und 8b: Bewertung und Pflege mit eigenen Builds", OHNE_SIEG);
+    ohne_siege(s, "Abschnitte 8 und 8b: Bewertung und Pflege mit eigenen Builds", OHNE_SIEG);
     return;
   }
   bewertung_mit_eigenen(s);
@@ -498,10 +517,12 @@ int selbstpruefung() {
   };
   const auto schon_da = beiseitegelegte();
   history_archive::Stand stand;
+  std::optional<std::string> archiv;
   try {
     stand = history_archive::archivstand_unveraendert();
   } catch (const std::exception& e) {
-    std::cout << "  Archiv nicht lesbar (" << e.what() << ")\n";
+    // Not an archive without wins: each section that needs them says so.
+    archiv = e.what();
   }
   const auto runs = stand ? history_archive::laeufe_von(*stand) : std::vector<const Archivlauf*>{};
   // Every section derives builds over the item list: a damaged one is named once, as the
@@ -515,7 +536,7 @@ int selbstpruefung() {
     } else {
       try {
         const build_identity::BuildIdentity bi;
-        pruefen_im_temp(p, runs, bi);
+        pruefen_im_temp(p, runs, archiv, bi);
       } catch (const std::exception& e) {
         p.pruefe(false, "unerwarteter Fehler", e.what());
       }

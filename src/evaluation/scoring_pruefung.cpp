@@ -22,6 +22,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
+#include "game/archiv_ursache.hpp"
 #include "game/history_archive.hpp"
 
 namespace qv::scoring {
@@ -435,15 +436,13 @@ json_io::Json eigener_build(const std::string& slug, const std::string& name, co
   return b;
 }
 
+// The distinct items of each win in the real archive, newest first; throws when the
+// archive can't be read.
 std::vector<std::vector<std::string>> siege_des_archivs() {
   std::vector<std::vector<std::string>> siege;
-  try {
-    const auto stand = history_archive::archivstand_unveraendert();
-    for (const auto& lauf : stand->laeufe)
-      if (lauf->sieg_streng()) siege.push_back(build_identity::eindeutige_slugs(lauf->turm_slugs));
-  } catch (...) {
-    siege.clear();
-  }
+  const auto stand = history_archive::archivstand_unveraendert();
+  for (const auto& lauf : stand->laeufe)
+    if (lauf->sieg_streng()) siege.push_back(build_identity::eindeutige_slugs(lauf->turm_slugs));
   std::erase_if(siege, [](const auto& s) { return s.empty(); });
   return siege;
 }
@@ -551,8 +550,16 @@ Grenze eigene_block(Pruefung& p) {
   const std::string linie(150, '=');
   std::cout << "\n" << linie << "\nEIGENE BUILDS - gleichberechtigt bewertet, ohne bestehendes zu aendern\n" << linie << "\n";
   const Grenze vorher{p.bestanden(), p.fehler().size()};
-  const auto siege = siege_des_archivs();
-  std::cout << fmt::format("{} Siege im echten Archiv\n", siege.size());
+  std::vector<std::vector<std::string>> siege;
+  try {
+    siege = siege_des_archivs();
+    std::cout << fmt::format("{} Siege im echten Archiv\n", siege.size());
+  } catch (const std::exception& e) {
+    // Not "0 wins": builds from the archive's wins could not be made; the block goes on
+    // with one from a made-up win.
+    p.ueberspringe_mit_zeile("eigene Builds aus den Siegen des echten Archivs",
+                             history_archive::uebersprungen_zeile(e.what()));
+  }
   {
     // The user's data stays untouched: a root of its own with copies of the item list and builds.
     const abschirmung::Abschirmung probe("scoring", {.nur_dateien = std::vector<std::string>{"items.json", "builds.json"}});

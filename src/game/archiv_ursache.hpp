@@ -2,6 +2,10 @@
 // The run archive as the cause of the self-checks that read it.
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "foundation/pruefrahmen.hpp"
 
@@ -15,5 +19,12 @@ namespace qv::history_archive {
 // LESBAR is the text of the one failed check that names it.
 inline constexpr const char* LESBAR = "Archiv lesbar";
 std::optional<pruefrahmen::Ursache> ursache(const std::filesystem::path& echt);
+
+// A module check over the archive's runs that can't read it skips them: the first with
+// the whole reason on a line of its own, the others with NICHT_LESBAR.
+inline constexpr const char* NICHT_LESBAR = "Archiv nicht lesbar";
+inline std::string uebersprungen_zeile(std::string_view fehler) {
+  return fmt::format("  {} ({}) - uebersprungen", NICHT_LESBAR, fehler);
+}
 
 }  // namespace qv::history_archive

@@ -103,11 +103,17 @@ TEST(Archivpruefungen, UnlesbaresArchivLaesstDenSelbsttestEinmalScheitern) {
   test::archiv_schreiben({.anzahl = 100, .meta_prozent = 90, .saat = 12});
   const std::filesystem::path datei = history_archive::archivpfad();
   std::filesystem::resize_file(datei, std::filesystem::file_size(datei) / 2);
+  // What could not run names the archive, never an archive without wins as its reason.
+  const std::regex falscher_grund("ohne Siege? im Archiv|weniger als zwei Siege|\\b0 Siege im echten Archiv");
   for (const auto& modul : MODULE) {
-    const std::string f = fehler(pruefen(modul), {.anzahl = 0});
+    const Lauf l = pruefen(modul);
+    const std::string f = fehler(l, {.anzahl = 0});
     EXPECT_TRUE(f.empty()) << f;
+    EXPECT_FALSE(std::regex_search(l.ausgabe, falscher_grund)) << l.ausgabe;
+    EXPECT_TRUE(l.ausgabe.find("Archiv nicht lesbar (") != std::string::npos) << l.ausgabe;
   }
   const Lauf alle = pruefen("selftest");
+  EXPECT_FALSE(std::regex_search(alle.ausgabe, falscher_grund)) << alle.ausgabe;
   std::vector<std::string> fehlzeilen;
   std::istringstream zeilen(alle.ausgabe);
   for (std::string z; std::getline(zeilen, z);)

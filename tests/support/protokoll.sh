@@ -97,7 +97,7 @@ case $art in
   *) fehler "unbekannte Art" ;;
 esac
 # A check whose protocol gives its own line for an archive it cannot read counts it as skipped.
-case $art in modul | build_identity) sprung="$sprung|^  (echtes )?Archiv nicht lesbar \(.*\) - uebersprungen\$" ;; esac
+case $art in modul | build_identity | eigene_builds | scoring) sprung="$sprung|^  (echtes )?Archiv nicht lesbar \(.*\) - uebersprungen\$" ;; esac
 case $art in glyphen | paket_lesen) fehlercode=2 ;; esac
 # The pack reader's check without any templates, or with damaged ones, ends with 1.
 [ "$art" = paket_lesen ] && grep -q -E '^  FEHLER  Wortvorlagen (geladen|lesbar)' "$aus" && fehlercode=1

@@ -260,6 +260,8 @@ for befehl in "$@"; do
   # archive, its reason where a check skips, the user's settings file as it is. A line
   # of `einmal` stands exactly once.
   muss=() darf_nicht=() einmal=()
+  # An archive that can't be read is not one without wins.
+  ohne_siege='ohne Siege? im Archiv|weniger als zwei Siege|^0 Siege im echten Archiv$'
   case $art/$befehl in
     nutzerdateien_kaputt/ausfuhr) muss=('^  echtes Archiv nicht lesbar \(.+\) - uebersprungen$') ;;
     nutzerdateien_kaputt/build_identity)
@@ -268,10 +270,11 @@ for befehl in "$@"; do
     # with the user's file, and on nothing else; the modules keep their own lines for it.
     nutzerdateien_kaputt/selftest)
       muss=('^  Archiv nicht lesbar \(.+\) - uebersprungen$' '^[0-9]+ von [0-9]+ Selbstpruefungen bestanden, nicht: Archiv lesbar( \(.*\))?$')
-      darf_nicht=('Archiv leer')
+      darf_nicht=('Archiv leer' "$ohne_siege")
       einmal=("^  FEHL  Archiv lesbar: verlauf\\.json nicht lesbar: $wurzel/daten/data/verlauf\\.json: .+$" '^  FEHL  ')
       [ $code -eq 1 ] || gruende+=("besteht mit einem Archiv, das nicht lesbar ist (Ende $code)") ;;
-    nutzerdateien_kaputt/eigene_builds) muss=('^  eigene_builds.json: vorhanden$') ;;
+    nutzerdateien_kaputt/eigene_builds)
+      muss=('^  eigene_builds.json: vorhanden$' '^  Archiv nicht lesbar \(.+\) - uebersprungen$'); darf_nicht=("$ohne_siege") ;;
     ohne_konfig/app_config | ohne_konfig/selftest) muss=('^  Datei:  .*/config.json \(noch nicht da\)$') ;;
   esac
   for z in "${muss[@]}"; do grep -q -E "$z" "$wurzel/ausgabe.log" || gruende+=("keine Zeile $z"); done

@@ -182,17 +182,12 @@ TEST_F(StatistikAnsicht, ZahlenAusserhalbJedesBereichs) {
   const std::string hp = texte_unter(v.hoehepunkte->pfad());
   EXPECT_NE(hp.find("Weitester Tag\n14\n"), std::string::npos) << hp;
   const std::regex lang(R"((\d{1,3}[^\d\n]{1,4}){3}\d{3})");  // four groups of digits: a billion or more
-  const auto punkte = [&] {
-    int anzahl = 0;
-    const std::string& c = v.diagramm->leinwand();
-    for (const auto& id : tk::als_liste(rufen({c, "find", "all"}))) anzahl += rufen({c, "type", id}) == "oval";
-    return anzahl;
-  };
   // The day: only the run of day 14. Life points: that run's, the one without a day and the one of day -3.
-  for (const auto& [feld, erwartet] : {std::pair{std::string("tag"), 1}, {std::string("max_lp"), 3}}) {
+  for (const auto& [feld, erwartet] :
+       {std::pair{std::string("tag"), std::size_t{1}}, {std::string("max_lp"), std::size_t{3}}}) {
     v.diagrammfeld_gewechselt(feld);
     rufen({"update"});
-    EXPECT_EQ(punkte(), erwartet) << feld;
+    EXPECT_EQ(v.diagramm->punkte_gezeigt(), erwartet) << feld;
     std::string alles = texte_unter(v.inhalt);
     const std::string& c = v.diagramm->leinwand();  // the chart's tick labels are canvas texts
     for (const auto& id : tk::als_liste(rufen({c, "find", "all"})))
@@ -219,7 +214,7 @@ TEST_F(StatistikAnsicht, ZahlenAusserhalbJedesBereichs) {
     return texte;
   };
   ASSERT_TRUE(test::tk_bis([&] { return !leinwandtexte().empty(); }, std::chrono::seconds(30)));
-  EXPECT_EQ(punkte(), 0);
+  EXPECT_EQ(v.diagramm->punkte_gezeigt(), 0u);
   EXPECT_EQ(leinwandtexte(), "Kein Durchgang im Zeitraum hat hier einen Wert.\n");
   EXPECT_NE(texte_unter(v.hoehepunkte->pfad()).find("Weitester Tag\n\u2013\n"), std::string::npos)
       << texte_unter(v.hoehepunkte->pfad());

@@ -1,10 +1,14 @@
 // The statistics view's own widgets on a private X server.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "foundation/app_theme.hpp"
 #include "foundation/raum.hpp"
@@ -12,6 +16,7 @@
 #include "support/anzeige.hpp"
 #include "views/ansicht_anzeige.hpp"
 #include "support/tk_warten.hpp"
+#include "tk/fensterfoto.hpp"
 #include "tk/tk.hpp"
 #include "views/statistics/statistik_widgets.hpp"
 
@@ -59,6 +64,7 @@ TEST_F(StatistikWidgets, DiagrammAchseUndPunkte) {
   ASSERT_TRUE(test::tk_bis([&] { return breite(d.leinwand()) > 1 && !d.redraw_geplant(); }));
   ASSERT_TRUE(test::tk_bis([&] { return !achsenbeschriftungen(d.leinwand()).empty(); }));
   EXPECT_EQ(achsenbeschriftungen(d.leinwand()), (std::vector<std::string>{"0", "5", "10", "15"}));
+  EXPECT_EQ(d.punkte_gezeigt(), 3u);
   int gefuellt = 0, offen = 0;
   for (const auto& id : tk::als_liste(rufen({d.leinwand(), "find", "all"})))
     if (rufen({d.leinwand(), "type", id}) == "oval")
@@ -78,6 +84,61 @@ TEST_F(StatistikWidgets, DiagrammAchseUndPunkte) {
   const auto ids = tk::als_liste(rufen({d.leinwand(), "find", "all"}));
   ASSERT_EQ(ids.size(), 1u);
   EXPECT_EQ(rufen({d.leinwand(), "itemcget", ids[0], "-text"}), "Nichts im Zeitraum");
+}
+
+// Many dots are one picture instead of an item each (the window system would draw
+// every item again on each view switch), and the chart looks pixel for pixel as
+// with items: the grid, the line, each dot over the earlier ones, filled for a
+// victory and ringed otherwise. The picture follows new data and a new width.
+TEST_F(StatistikWidgets, DiagrammAlsBildSiehtAusWieMitEinzelnenPunkten) {
+  using app_theme::Ausgang;
+  const Ausgang ausgaenge[] = {Ausgang::sieg, Ausgang::niederlage, Ausgang::unbekannt};
+  for (const std::size_t n : {1, 4, 40, 3000}) {
+    std::vector<vs::Punkt> punkte, vorher;
+    for (std::size_t i = 0; i < n; ++i) {
+      punkte.push_back({static_cast<double>(i * 7 % 17) + (i % 2 ? 0.3 : 0), "", ausgaenge[i % 3]});
+      vorher.push_back({static_cast<double>(i % 5), "", ausgaenge[(i + 1) % 3]});
+    }
+    // Per way of drawing: the chart after new data, then after a new width.
+    std::map<bool, std::vector<cv::Mat>> bilder;
+    for (const bool als_bild : {false, true}) {
+      const std::string rahmen = feste_breite(640, 230);
+      vs::Verlaufsdiagramm d(rahmen, 190, als_bild ? 1 : std::numeric_limits<std::size_t>::max());
+      rufen({"pack", d.pfad(), "-fill", "both", "-expand", 1});
+      d.setzen(vorher);
+      ASSERT_TRUE(test::tk_bis([&] { return breite(d.leinwand()) == 640 && !d.redraw_geplant(); }));
+      const auto festhalten = [&] {
+        EXPECT_EQ(d.punkte_gezeigt(), n);
+        std::map<std::string, std::size_t> arten;
+        for (const auto& id : tk::als_liste(rufen({d.leinwand(), "find", "all"})))
+          ++arten[rufen({d.leinwand(), "type", id})];
+        EXPECT_EQ(arten["oval"], als_bild ? 0 : n) << n;
+        EXPECT_EQ(arten["image"], als_bild ? 1u : 0u) << n;
+        EXPECT_EQ(d.bild().empty(), !als_bild);
+        rufen({"update"});
+        auto bild = tk::fenster_bild(d.leinwand());
+        ASSERT_TRUE(bild) << bild.error();
+        bilder[als_bild].push_back(*bild);
+      };
+      d.setzen(punkte);
+      festhalten();
+      rufen({rahmen, "configure", "-width", 560});
+      ASSERT_TRUE(test::tk_bis([&] { return breite(d.leinwand()) == 560 && !d.redraw_geplant(); }));
+      festhalten();
+      rufen({"destroy", rahmen});
+    }
+    ASSERT_EQ(bilder[false].size(), 2u);
+    ASSERT_EQ(bilder[true].size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      ASSERT_EQ(bilder[false][i].size(), bilder[true][i].size());
+      cv::Mat unterschied;
+      cv::absdiff(bilder[false][i], bilder[true][i], unterschied);
+      cv::cvtColor(unterschied, unterschied, cv::COLOR_BGR2GRAY);
+      // A window system may round an odd pixel of an arc otherwise; a dot one pixel off is twenty.
+      EXPECT_LE(cv::countNonZero(unterschied), static_cast<int>(unterschied.total() / 5000))
+          << n << " Punkte, " << (i ? "neue Breite" : "neue Daten");
+    }
+  }
 }
 
 TEST_F(StatistikWidgets, KachelnGleichBreitUndAmBindestrichGetrennt) {

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <stdexcept>
+#include <tuple>
+
+#include <opencv2/core.hpp>
 
 #include "foundation/app_theme.hpp"
 #include "foundation/sprache.hpp"
@@ -285,15 +290,104 @@ void Kennwertliste::trennen() {
 
 // ---------------------------------------------------------------- trend chart
 
+namespace {
+
+constexpr int PUNKT_R = 5;
+
+// A canvas coordinate as the pixel edge Tk draws it at.
+int gerundet(double v) { return static_cast<int>(std::lround(v)); }
+
+// A theme colour ("#rrggbb") as blue, green, red.
+cv::Vec3b bgr(const std::string& wert) {
+  const auto f = sprite_cache::farbe_lesen(wert);
+  if (!f) throw std::logic_error("Farbe " + wert + " ist kein #rrggbb");
+  return *f;
+}
+
+// The plot area of a chart with many points, drawn as the canvas draws its items
+// (the grid, the connecting line over it, the dots over both, each later dot over
+// the earlier ones), into one opaque picture at (x0, y0) of the canvas.
+struct Punktbild {
+  int x0 = 0, y0 = 0;
+  cv::Mat bgr;
+};
+
+struct Gitterlinie {
+  double y;
+  cv::Vec3b farbe;
+};
+
+Punktbild punktbild(int breite, int hoehe, double links, double rechts, double oben, double unten,
+                    const std::vector<Gitterlinie>& gitter, const std::vector<double>& xs,
+                    const std::vector<double>& ys, const std::vector<Punkt>& punkte) {
+  Punktbild b;
+  const int rand = PUNKT_R + 2;
+  b.x0 = std::max(0, gerundet(links) - rand), b.y0 = std::max(0, gerundet(oben) - rand);
+  const int x1 = std::min(breite, gerundet(rechts) + rand), y1 = std::min(hoehe, gerundet(unten) + rand);
+  const cv::Vec3b karte = bgr(farbe("holz_karte"));
+  b.bgr = cv::Mat(y1 - b.y0, x1 - b.x0, CV_8UC3, cv::Scalar(karte[0], karte[1], karte[2]));
+  const auto pixel = [&](int x, int y, const cv::Vec3b& f) {
+    x -= b.x0, y -= b.y0;
+    if (x >= 0 && y >= 0 && x < b.bgr.cols && y < b.bgr.rows) b.bgr.at<cv::Vec3b>(y, x) = f;
+  };
+  for (const auto& g : gitter)
+    for (int x = gerundet(links); x < gerundet(rechts); ++x) pixel(x, gerundet(g.y), g.farbe);
+  // The connecting line 1 pixel wide as the window system draws it: every pixel
+  // whose centre lies within half a pixel of a segment.
+  const cv::Vec3b achse = bgr(farbe("achse"));
+  for (std::size_t i = 1; i < xs.size(); ++i) {
+    const int ax = gerundet(xs[i - 1]), ay = gerundet(ys[i - 1]), bx = gerundet(xs[i]), by = gerundet(ys[i]);
+    const double dx = bx - ax, dy = by - ay, laenge = std::hypot(dx, dy);
+    if (laenge == 0) {
+      pixel(ax, ay, achse);
+      continue;
+    }
+    for (int y = std::min(ay, by) - 1; y <= std::max(ay, by) + 1; ++y)
+      for (int x = std::min(ax, bx) - 1; x <= std::max(ax, bx) + 1; ++x) {
+        const double t = ((x - ax) * dx + (y - ay) * dy) / laenge, quer = ((x - ax) * dy - (y - ay) * dx) / laenge;
+        if (t >= 0 && t <= laenge && quer > -0.5 && quer <= 0.5) pixel(x, y, achse);
+      }
+  }
+  // A dot's box is 2R wide from a whole pixel on, so every dot has the same shape
+  // around the pixel at its centre: as the window system draws the oval, a disc of
+  // radius R + 1/2 for a victory; else the card colour ringed 2 pixels wide.
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const cv::Vec3b f = bgr(app_theme::ergebnis_farbe(punkte[i].ergebnis));
+    const bool sieg = punkte[i].ergebnis == app_theme::Ausgang::sieg;
+    const int mx = gerundet(xs[i] - PUNKT_R) + PUNKT_R, my = gerundet(ys[i] - PUNKT_R) + PUNKT_R;
+    for (int dy = -PUNKT_R - 1; dy <= PUNKT_R + 1; ++dy)
+      for (int dx = -PUNKT_R - 1; dx <= PUNKT_R + 1; ++dx) {
+        const int d2 = dx * dx + dy * dy;
+        // The ring leans half a pixel up and left: four pixels on its axes say so.
+        const bool ring = (d2 > 16 && d2 <= 34) || (dx == 0 && (dy == 4 || dy == -6)) ||
+                          (dy == 0 && (dx == 4 || dx == -6));
+        if (sieg ? d2 <= 30 : ring || d2 <= 16) pixel(mx + dx, my + dy, sieg || ring ? f : karte);
+      }
+  }
+  return b;
+}
+
+}  // namespace
+
 struct Verlaufsdiagramm::Zustand {
   std::string leinwand, legende;
   std::vector<Punkt> punkte;
   std::optional<std::string> leer_text;
   std::optional<tk::ZeitgeberId> geplant;
+  std::size_t bild_ab = BILD_AB;
+  std::size_t gezeigt = 0;
+  // The picture of the plot area and what it was drawn for (size, data): a redraw
+  // of the same chart puts no new pixels.
+  sprite_cache::BildPtr bild;
+  std::uint64_t stand = 0;
+  std::tuple<int, int, std::uint64_t> bild_fuer{0, 0, 0};
+  int bild_x = 0, bild_y = 0;
 };
 
-Verlaufsdiagramm::Verlaufsdiagramm(const std::string& eltern, int hoehe) : z_(std::make_shared<Zustand>()) {
+Verlaufsdiagramm::Verlaufsdiagramm(const std::string& eltern, int hoehe, std::size_t bild_ab)
+    : z_(std::make_shared<Zustand>()) {
   pfad_ = klar_rahmen(eltern, "Verlaufsdiagramm");
+  z_->bild_ab = bild_ab;
   z_->leinwand = app_theme::neuer_pfad(pfad_);
   rufen({"canvas", z_->leinwand, "-height", hoehe, "-background", farbe("holz_karte"), "-highlightthickness", 0,
          "-borderwidth", 0});
@@ -313,6 +407,7 @@ Verlaufsdiagramm::Verlaufsdiagramm(const std::string& eltern, int hoehe) : z_(st
 
 void Verlaufsdiagramm::setzen(std::vector<Punkt> punkte, const std::optional<std::string>& leer_text) {
   z_->punkte = std::move(punkte);
+  ++z_->stand;
   if (leer_text && !leer_text->empty()) z_->leer_text = leer_text;
   (void)tk::versuchen({z_->legende, "configure", "-text",
                        z_->punkte.empty() ? std::string() : sprache::t("statistik.diagramm_legende")});
@@ -327,9 +422,12 @@ void Verlaufsdiagramm::aufraeumen() {
 bool Verlaufsdiagramm::redraw_geplant() const { return z_->geplant.has_value(); }
 const std::string& Verlaufsdiagramm::leinwand() const { return z_->leinwand; }
 const std::string& Verlaufsdiagramm::legende() const { return z_->legende; }
+std::size_t Verlaufsdiagramm::punkte_gezeigt() const { return z_->gezeigt; }
+std::string Verlaufsdiagramm::bild() const { return z_->bild ? z_->bild->name() : std::string(); }
 
 void Verlaufsdiagramm::zeichnen() {
   z_->geplant.reset();
+  z_->gezeigt = 0;
   const std::string& c = z_->leinwand;
   if (!existiert(c)) return;
   const int w = tk::rufen_als<int>({"winfo", "width", c}), h = tk::rufen_als<int>({"winfo", "height", c});
@@ -337,6 +435,7 @@ void Verlaufsdiagramm::zeichnen() {
   if (w <= 1 || h <= 1) return;
   const std::string ziffern = messschrift(app_theme::FAMILIE_ZIFFERN), text = messschrift(app_theme::FAMILIE);
   if (z_->punkte.empty()) {
+    z_->bild.reset();
     rufen({c, "create", "text", w / 2, h / 2, "-text",
            z_->leer_text ? *z_->leer_text : sprache::t("statistik.diagramm_leer"), "-fill", farbe("tinte_matt"),
            "-font", schrift("text").name});
@@ -348,21 +447,40 @@ void Verlaufsdiagramm::zeichnen() {
   for (const auto& p : z_->punkte) werte.push_back(std::isfinite(p.wert) ? std::max(0.0, p.wert) : 0.0);
   const Achse achse = nette_achse(*std::ranges::max_element(werte));
   auto y_von = [&](double v) { return unten - v / achse.oben * (unten - oben); };
-  for (double tick : achse.ticks) {
-    const double y = y_von(tick);
-    rufen({c, "create", "line", links, y, rechts, y, "-fill", farbe(tick == 0 ? "achse" : "linie")});
-    rufen({c, "create", "text", links - 10, y, "-anchor", "e", "-text", tick_text(tick, achse), "-fill",
-           farbe("tinte_matt"), "-font", ziffern});
-  }
   const std::size_t n = werte.size();
   const double einzug = n < 2 ? 0 : std::min(28.0, (rechts - links) / (2.0 * n));
   const double spanne = rechts - links - 2 * einzug;
-  std::vector<double> xs;
-  for (std::size_t i = 0; i < n; ++i)
+  std::vector<double> xs, ys;
+  for (std::size_t i = 0; i < n; ++i) {
     xs.push_back(n == 1 ? (links + rechts) / 2 : links + einzug + spanne * i / static_cast<double>(n - 1));
-  if (n >= 2) {
+    ys.push_back(y_von(werte[i]));
+  }
+  const bool als_bild = n >= z_->bild_ab;
+  if (als_bild) {
+    // The tick texts lie left of the picture, the value texts and the labels over it.
+    if (const std::tuple schluessel{w, h, z_->stand}; !z_->bild || z_->bild_fuer != schluessel) {
+      std::vector<Gitterlinie> gitter;
+      for (double tick : achse.ticks) gitter.push_back({y_von(tick), bgr(farbe(tick == 0 ? "achse" : "linie"))});
+      const Punktbild b = punktbild(w, h, links, rechts, oben, unten, gitter, xs, ys, z_->punkte);
+      auto name = tk::foto(b.bgr, z_->bild ? z_->bild->name() : std::string());
+      if (!name) throw std::runtime_error("Verlaufsdiagramm: " + name.error());
+      if (!z_->bild) z_->bild = std::make_shared<const sprite_cache::Bild>(*name);
+      z_->bild_fuer = schluessel, z_->bild_x = b.x0, z_->bild_y = b.y0;
+    }
+    rufen({c, "create", "image", z_->bild_x, z_->bild_y, "-anchor", "nw", "-image", z_->bild->name()});
+    z_->gezeigt = n;
+  } else {
+    z_->bild.reset();
+  }
+  for (double tick : achse.ticks) {
+    const double y = y_von(tick);
+    if (!als_bild) rufen({c, "create", "line", links, y, rechts, y, "-fill", farbe(tick == 0 ? "achse" : "linie")});
+    rufen({c, "create", "text", links - 10, y, "-anchor", "e", "-text", tick_text(tick, achse), "-fill",
+           farbe("tinte_matt"), "-font", ziffern});
+  }
+  if (n >= 2 && !als_bild) {
     Worte linie{c, "create", "line"};
-    for (std::size_t i = 0; i < n; ++i) linie.insert(linie.end(), {xs[i], y_von(werte[i])});
+    for (std::size_t i = 0; i < n; ++i) linie.insert(linie.end(), {xs[i], ys[i]});
     linie.insert(linie.end(), {"-fill", farbe("achse"), "-width", 1});
     rufen(linie);
   }
@@ -374,16 +492,19 @@ void Verlaufsdiagramm::zeichnen() {
   }
   const double abstand = n < 2 ? 1e9 : xs[1] - xs[0];
   const bool werte_zeigen = abstand >= breitester + 6;
-  constexpr int R = 5;
   for (std::size_t i = 0; i < n; ++i) {
     const auto& p = z_->punkte[i];
     const std::string f = app_theme::ergebnis_farbe(p.ergebnis);
-    const double x = xs[i], y = y_von(werte[i]);
-    if (p.ergebnis == app_theme::Ausgang::sieg)
-      rufen({c, "create", "oval", x - R, y - R, x + R, y + R, "-fill", f, "-outline", f});
-    else
-      rufen({c, "create", "oval", x - R, y - R, x + R, y + R, "-fill", farbe("holz_karte"), "-outline", f, "-width",
-             2});
+    const double x = xs[i], y = ys[i];
+    constexpr int R = PUNKT_R;
+    if (!als_bild) {
+      if (p.ergebnis == app_theme::Ausgang::sieg)
+        rufen({c, "create", "oval", x - R, y - R, x + R, y + R, "-fill", f, "-outline", f});
+      else
+        rufen({c, "create", "oval", x - R, y - R, x + R, y + R, "-fill", farbe("holz_karte"), "-outline", f,
+               "-width", 2});
+      ++z_->gezeigt;
+    }
     if (werte_zeigen)
       rufen({c, "create", "text", x, y - (R + 9), "-text", texte[i], "-fill", farbe("tinte_zweit"), "-font", ziffern});
   }

@@ -8,6 +8,7 @@
 //
 // A widget object is a handle: copies share the widget and its state, which
 // live as long as the Tk widget does.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -97,7 +98,11 @@ struct Punkt {
 class Verlaufsdiagramm : public app_theme::Baustein {
  public:
   static constexpr int RAND_LINKS = 58, RAND_RECHTS = 16, RAND_OBEN = 26, RAND_UNTEN = 28;
-  explicit Verlaufsdiagramm(const std::string& eltern, int hoehe = 190);
+  // From this many points on, the plot area with its grid, line and dots is one
+  // picture instead of an item per dot: the window system would otherwise draw
+  // every dot again each time the chart is uncovered (a view switch).
+  static constexpr std::size_t BILD_AB = 1000;
+  explicit Verlaufsdiagramm(const std::string& eltern, int hoehe = 190, std::size_t bild_ab = BILD_AB);
   void setzen(std::vector<Punkt> punkte, const std::optional<std::string>& leer_text = {});
   void aufraeumen();
   // Draws now (the redraw that a size change schedules 40 ms later).
@@ -105,6 +110,10 @@ class Verlaufsdiagramm : public app_theme::Baustein {
   const std::string& leinwand() const;
   const std::string& legende() const;
   bool redraw_geplant() const;
+  // The dots the last drawing showed, as items or in the picture.
+  std::size_t punkte_gezeigt() const;
+  // The picture of the plot area; empty while the dots are items.
+  std::string bild() const;
 
   struct Zustand;
 
