@@ -272,20 +272,25 @@ std::optional<std::pair<double, double>> Form::laengster_stamm() const {
   return std::pair{static_cast<double>(beste_von) / h, static_cast<double>(beste_bis) / h};
 }
 
-bool Form::taille() const {
-  if (maske_.empty()) return false;
+std::pair<int, int> Form::taille_zeilen() const {
+  if (maske_.empty()) return {0, 0};
   const int h = maske_.rows;
   const int y0 = static_cast<int>(std::ceil(r_.taille_band[0] * h));
   const int y1 = std::min(h, static_cast<int>(r_.taille_band[1] * h));
-  int mitte = maske_.cols, aussen = 0;
+  std::vector<int> mitte;
+  int aussen = 0;
   for (int y = 0; y < h; ++y) {
     const auto [links, rechts] = tinte(maske_, y);
     const int breite = rechts - links + 1;
-    if (y >= y0 && y < y1) mitte = std::min(mitte, breite);
+    if (y >= y0 && y < y1) mitte.push_back(breite);
     else aussen = std::max(aussen, breite);
   }
-  return mitte <= aussen - std::max(2, static_cast<int>(std::ceil(r_.taille_anteil * maske_.cols)));
+  const int schmal = aussen - std::max(2, static_cast<int>(std::ceil(r_.taille_anteil * maske_.cols)));
+  return {static_cast<int>(std::count_if(mitte.begin(), mitte.end(), [&](int b) { return b <= schmal; })),
+          static_cast<int>(mitte.size())};
 }
+
+bool Form::taille() const { return taille_zeilen().first > 0; }
 
 Gestalt Form::gestalt() const {
   Gestalt g;
@@ -463,15 +468,26 @@ bool teil_der_loecher(const Formregeln& r, const Gestalt& a, const Gestalt& b) {
 // between them). Where a's holes are some of b's, a b whose hole was blurred shut or
 // broken open shows them too: then the glyph must stand open where b is closed, over
 // more rows than a broken stroke opens (a 6's gap beside its arm, where an 8 closes
-// its upper bowl), or open on the left between its bowls as a 3.
+// its upper bowl, and over a good part of the rows a's template is open there), or
+// open on the left between its bowls as a 3; and where a's template narrows at its
+// waist and b's does not, the glyph must narrow there too, in most of the waist's
+// rows (a broken stroke narrows the rows it cuts).
 bool unterschieden(const Form& form, const Gestalt& a, const Gestalt& b) {
   const Formregeln& r = form.regeln();
   if (gleiche_loecher(r, a, b)) return false;
   if (!teil_der_loecher(r, a, b)) return true;
+  if (r.taille_beweist && a.taille && !b.taille) {
+    const auto [schmal, zeilen] = form.taille_zeilen();
+    if (2 * schmal <= zeilen) return false;
+  }
   const int ueber = ueber_zeilen_bei(a.hoehe, r);
   const int beweis = std::max(form.ueber_zeilen(), r.beweis_zeilen);
   for (const Seite s : SEITEN) {
-    if (a.offen[nummer(s)] >= ueber && b.nah[nummer(s)] == 0 && form.offene_zeilen(s) >= beweis) return true;
+    const int t = a.offen[nummer(s)];
+    const double wie_vorlage = r.beweis_anteil * t * form.maske().rows / std::max(1, a.hoehe);
+    if (t >= ueber && b.nah[nummer(s)] == 0 && form.offene_zeilen(s) >= std::max<double>(beweis, wie_vorlage)) {
+      return true;
+    }
   }
   return a.links_offen && !b.links_offen;
 }

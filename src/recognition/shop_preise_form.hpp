@@ -65,6 +65,11 @@ struct Formregeln {
   // Four rows left a heavy face's 9 (its tail's gap) and a light face's 3 unread in
   // one price of eight and caught no broken digit the templates did not catch too.
   int beweis_zeilen = 2;
+  // ... and over at least beweis_anteil of the rows the proved digit's template is open
+  // there (scaled to the glyph's height): a 6 broken at its foot by two columns opens
+  // its lower left over 2 of 19 rows where a serif 5's template stands open over a
+  // quarter of its height.
+  double beweis_anteil = 0.5;
   // A 3 is an 8 without its left strokes: between its bowls it starts right of
   // links_offen_ab of the width over links_offen_zeilen of the height, and reaches
   // above links_offen_oben over more rows than a broken stroke opens (beweis_zeilen).
@@ -90,6 +95,11 @@ struct Formregeln {
   // pixels, as noise may nibble one).
   std::array<double, 2> taille_band = {0.35, 0.65};
   double taille_anteil = 0.15;
+  // A digit whose template narrows at its waist (a 3, between its bowls) is told from
+  // one whose template does not (a 0) only by a glyph that narrows there too, in more
+  // than half of the waist's rows: a 9 broken on its left beside its bowl opens as a
+  // 3 does, but keeps the 0's outline save in the rows the break cut.
+  bool taille_beweist = true;
 
   // A narrow opening closes when the face draws its digit small: the template shrunk to
   // a glyph's height shows where (vorlagenform). The pixel grid places the opening's
@@ -176,6 +186,8 @@ class Form {
   std::optional<std::pair<double, double>> laengster_stamm() const;
   // An outline narrowing at the middle, as an 8's waist does and a 0's never.
   bool taille() const;
+  // The rows of taille_band in which the outline narrows so, and the band's rows.
+  std::pair<int, int> taille_zeilen() const;
   // Every fact at once, as a template's shape is kept.
   Gestalt gestalt() const;
   const Formregeln& regeln() const { return r_; }

@@ -185,11 +185,11 @@ std::vector<ocr_probe::Glyphe> leseglyphen(const Zeichnen& z, const cv::Mat& gra
   return ocr_probe::glyphen_finden(shop_preise::regal_abschneiden(box, schwelle), schwelle);
 }
 
-// Read right or not at all. With mit_resten, a case in which the glyph finder (after
-// JPEG) finds no glyph of a faded digit is no faded digit but a gone one: left out.
-void pruefen(const Zeichnen& z, const Bild& b, const std::string& schaden, bool mit_resten = false,
-             const shop_preise::Einstellungen& e = {}) {
-  const int jpeg = jpeg_erzeugen();
+// The price read from the drawing, after JPEG at that quality (0: lossless). With
+// mit_resten, a case in which the glyph finder (after JPEG) finds no glyph of a faded
+// digit is no faded digit but a gone one: left out.
+std::optional<int> lesen(const Zeichnen& z, const Bild& b, int jpeg, bool mit_resten,
+                         const shop_preise::Einstellungen& e) {
   cv::Mat farbe = b.farbe;
   if (jpeg) {
     std::vector<uchar> bytes;
@@ -200,12 +200,40 @@ void pruefen(const Zeichnen& z, const Bild& b, const std::string& schaden, bool 
   cv::cvtColor(farbe, grau, cv::COLOR_BGR2GRAY);
   if (mit_resten) RC_PRE(leseglyphen(z, grau).size() == std::to_string(z.preis).size());
   const Grund& g = grund_fuer(z.fenster);
-  const auto gelesen = shop_preise::preis_lesen(grau, g.muenze, g.ch, &satz_fuer(*z.zeichnung), e).preis;
+  return shop_preise::preis_lesen(grau, g.muenze, g.ch, &satz_fuer(*z.zeichnung), e).preis;
+}
+
+// Read right or not at all.
+void pruefen(const Zeichnen& z, const Bild& b, const std::string& schaden, bool mit_resten = false,
+             const shop_preise::Einstellungen& e = {}) {
+  const int jpeg = jpeg_erzeugen();
+  const auto gelesen = lesen(z, b, jpeg, mit_resten, e);
   RC_LOG() << fmt::format("{} in {} bei {}x{}, Versatz {:.2f}/{:.2f}, Unschaerfe {:.2f}, {}, {}: {} gelesen als {}\n",
                           z.preis, z.zeichnung->name, z.fenster.breite, z.fenster.hoehe, z.schrift.versatz.x,
                           z.schrift.versatz.y, z.schrift.unschaerfe, jpeg ? fmt::format("JPEG {}", jpeg) : "verlustfrei",
                           z.seltenheit, schaden, gelesen ? std::to_string(*gelesen) : "nichts");
   RC_ASSERT(!gelesen || *gelesen == z.preis);
+}
+
+// A digit broken: n rows (seite 0 left, 1 right) or columns (2 top, 3 foot) cut from
+// its middle out through that side, at wo percent of its height (or width). What was
+// done, for the log.
+struct Bruch {
+  int seite = 0, n = 1, wo = 0;
+};
+std::string brechen(const Zeichnen& z, Bild& b, const cv::Rect& r, const Bruch& br) {
+  const auto [seite, n, wo] = br;
+  const cv::Vec3b grund = grund_von(z, b);
+  const bool quer = seite < 2;
+  const int lage = quer ? r.y + wo * (r.height - n) / 100 : r.x + wo * (r.width - n) / 100;
+  const int mitte = quer ? r.x + r.width / 2 : r.y + r.height / 2;
+  cv::Rect schnitt = quer ? (seite == 0 ? cv::Rect(r.x - 1, lage, mitte - r.x + 1, n)
+                                        : cv::Rect(mitte, lage, r.x + r.width + 1 - mitte, n))
+                          : (seite == 2 ? cv::Rect(lage, r.y - 1, n, mitte - r.y + 1)
+                                        : cv::Rect(lage, mitte, n, r.y + r.height + 1 - mitte));
+  b.farbe(schnitt & cv::Rect(0, 0, b.farbe.cols, b.farbe.rows)).setTo(grund);
+  return fmt::format("Ziffer bei x {}: {} {} {} bei {} % gebrochen", r.x, n, quer ? "Zeilen" : "Spalten",
+                     std::array{"links", "rechts", "oben", "unten"}[static_cast<std::size_t>(seite)], wo);
 }
 
 void gebrochen(const shop_preise::Einstellungen& e) {
@@ -214,18 +242,8 @@ void gebrochen(const shop_preise::Einstellungen& e) {
   std::string schaden = "unversehrt";
   if (const auto r = ziffer_waehlen(z, b)) {
     // 1 to 3 rows (or columns) cut from the digit's middle out through its side.
-    const int seite = *rc::gen::inRange(0, 4), n = *rc::gen::inRange(1, 4), wo = *rc::gen::inRange(0, 101);
-    const cv::Vec3b grund = grund_von(z, b);
-    const bool quer = seite < 2;
-    const int lage = quer ? r->y + wo * (r->height - n) / 100 : r->x + wo * (r->width - n) / 100;
-    const int mitte = quer ? r->x + r->width / 2 : r->y + r->height / 2;
-    cv::Rect schnitt = quer ? (seite == 0 ? cv::Rect(r->x - 1, lage, mitte - r->x + 1, n)
-                                          : cv::Rect(mitte, lage, r->x + r->width + 1 - mitte, n))
-                            : (seite == 2 ? cv::Rect(lage, r->y - 1, n, mitte - r->y + 1)
-                                          : cv::Rect(lage, mitte, n, r->y + r->height + 1 - mitte));
-    b.farbe(schnitt & cv::Rect(0, 0, b.farbe.cols, b.farbe.rows)).setTo(grund);
-    schaden = fmt::format("Ziffer bei x {}: {} {} {} bei {} % gebrochen", r->x, n, quer ? "Zeilen" : "Spalten",
-                          std::array{"links", "rechts", "oben", "unten"}[static_cast<std::size_t>(seite)], wo);
+    const Bruch br{*rc::gen::inRange(0, 4), *rc::gen::inRange(1, 4), *rc::gen::inRange(0, 101)};
+    schaden = brechen(z, b, *r, br);
   }
   pruefen(z, b, schaden, false, e);
 }
@@ -309,7 +327,9 @@ RC_GTEST_PROP(Preiseigenschaft, AngeschnitteneZiffernGebenNieEineAndereZahl, ())
 
 // A doubt of the shape switched off: the same properties find a price read wrong
 // within 2000 cases (the holes with a set that has no 6 of its own, where the
-// templates read a 9 whose tail closed as a sure 0).
+// templates read a 9 whose tail closed as a sure 0). The opening that tells a digit
+// from one whose holes it shares is needed at a seed that reads every case right
+// with all rules on.
 TEST(Preiseigenschaft, JedeRegelHaeltFalschePreiseAb) {
   using E = shop_preise::Einstellungen;
   struct Fall {
@@ -317,23 +337,69 @@ TEST(Preiseigenschaft, JedeRegelHaeltFalschePreiseAb) {
     void (*schaden)(const E&);
     void (*aus)(E&);
     bool ohne_sechs = false;
+    std::uint64_t saat = 104;
   };
   const std::array<Fall, 3> faelle = {{
       {"Loecher", geschlossen, [](E& e) { e.form.loecher_zweifeln = false; }, true},
       {"Seiten", gebrochen, [](E& e) { e.form.seiten_zweifeln = false; }},
-      {"Kennzeichen", gebrochen, [](E& e) { e.form.kennzeichen_zweifeln = false; }},
+      {"Kennzeichen", gebrochen, [](E& e) { e.form.kennzeichen_zweifeln = false; }, false, 4},
   }};
   for (const Fall& f : faelle) {
     E e;
     f.aus(e);
     OHNE_SECHS = f.ohne_sechs;
     rc::detail::TestParams p;
-    p.seed = 104;
+    p.seed = f.saat;
     p.maxSuccess = 2000;
     p.disableShrinking = true;
     const auto ergebnis = rc::detail::checkTestable([&] { f.schaden(e); }, rc::detail::TestMetadata{}, p);
     EXPECT_TRUE(ergebnis.template is<rc::detail::FailureResult>()) << f.regel << " aus: kein Preis falsch gelesen";
     OHNE_SECHS = false;
+  }
+}
+
+// Broken digits the property found read as another digit, each as it was drawn, with
+// the rule that keeps it from being read so: switched off, it is read wrong. A 6 of
+// a light serif broken at its foot opens its lower left over two rows, as a 5 stands
+// open over a quarter of its height (636 read as 536); a 9 of a heavy serif broken on
+// its left beside its bowl opens as a 3 but keeps the 0's outline, also where the
+// break cuts into its waist (493 as 433).
+TEST(Preiseigenschaft, GefundeneBruecheGebenNieEineAndereZahl) {
+  using E = shop_preise::Einstellungen;
+  struct Fall {
+    const char* schrift;
+    test::Groesse fenster;
+    int preis;
+    cv::Point2d versatz;
+    const char* seltenheit;
+    int jpeg;
+    std::size_t ziffer;
+    Bruch bruch;
+    void (*aus)(E&);
+  };
+  for (const Fall& f : {Fall{"LiberationSerif-Regular", {1366, 768}, 636, {-0.35, -0.17}, "rare", 70, 0, {3, 2, 10},
+                             [](E& e) { e.form.beweis_anteil = 0.0; }},
+                        Fall{"LiberationSerif-Bold", {1366, 768}, 493, {-0.5, -0.5}, "common", 0, 1, {0, 2, 32},
+                             [](E& e) { e.form.taille_beweist = false; }},
+                        Fall{"LiberationSerif-Bold", {1366, 768}, 493, {-0.5, -0.5}, "common", 0, 1, {0, 2, 38},
+                             [](E& e) { e.form.taille_beweist = false; }}}) {
+    SCOPED_TRACE(fmt::format("{} in {}", f.preis, f.schrift));
+    const auto& alle = alle_zeichnungen();
+    const auto zeichnung =
+        std::find_if(alle.begin(), alle.end(), [&](const test::Zeichnung& z) { return z.name == f.schrift; });
+    ASSERT_NE(zeichnung, alle.end());
+    Zeichnen z{&*zeichnung, f.fenster, f.preis, zeichnung->schrift, f.seltenheit};
+    z.schrift.versatz = f.versatz;
+    z.schrift.unschaerfe = 0.0;
+    Bild b = malen(z);
+    ASSERT_EQ(b.ziffern.size(), std::to_string(f.preis).size());
+    brechen(z, b, b.ziffern[f.ziffer], f.bruch);
+    const auto gelesen = lesen(z, b, f.jpeg, false, {});
+    EXPECT_TRUE(!gelesen || *gelesen == f.preis) << "gelesen als " << *gelesen;
+    E aus;
+    f.aus(aus);
+    const auto ohne_regel = lesen(z, b, f.jpeg, false, aus);
+    EXPECT_TRUE(ohne_regel && *ohne_regel != f.preis) << "ohne die Regel nicht falsch gelesen";
   }
 }
 
