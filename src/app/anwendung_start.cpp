@@ -35,12 +35,17 @@ void start_hintergrund(const std::shared_ptr<Anwendung::Hintergrund>& h, const s
     h->auf_ui([text = std::move(text), art = std::move(art)](Anwendung& a) { a.melde(text, art); });
   };
 
+  // A sync that failed leaves the save's runs out of the archive: the user learns it. No save at
+  // all is no failure, and a failed write the store report tells already.
   std::optional<history_archive::Sicherungsbilanz> bilanz;
+  std::optional<std::string> nicht_gesichert;
   try {
     bilanz = history_archive::sichere(false);
+    if (bilanz->fehler && !bilanz->ohne_spielstand && !bilanz->schreibfehler_gemeldet) nicht_gesichert = bilanz->fehler;
   } catch (...) {
-    melde(t("anwendung.m.verlauf_nicht_gesichert", {{"fehler", fehlertext()}}), "warn");
+    nicht_gesichert = fehlertext();
   }
+  if (nicht_gesichert) log("Verlauf nicht gesichert: " + *nicht_gesichert);
   if (stopp.stop_requested()) return;
 
   try {
@@ -100,6 +105,11 @@ void start_hintergrund(const std::shared_ptr<Anwendung::Hintergrund>& h, const s
   } catch (...) {
   }
   if (spiel_laeuft) h->auf_ui([](Anwendung& a) { a.videzar_still_an(); });
+  // Told after the start's own messages, which would cover it at once.
+  if (nicht_gesichert)
+    h->auf_ui([grund = *nicht_gesichert](Anwendung& a) {
+      a.melde([grund] { return t("anwendung.m.verlauf_nicht_gesichert", {{"fehler", grund}}); }, "warn");
+    });
 
   // A store set aside, reset or not written at start (the settings while the window was
   // built, the archive by the syncs above, the own builds by the upkeep) is told after the

@@ -874,7 +874,12 @@ Sicherungsbilanz sichere(bool verbose) {
   };
 
   const auto dateien = savefile::find_save_files();
-  if (dateien.empty()) return melden(savefile::spielstand_unbrauchbar().value_or("keine Spielstanddatei gefunden"));
+  if (dateien.empty()) {
+    // A save place holding something unreadable (a broken link, a folder) is a failure; none at all is not.
+    const auto unbrauchbar = savefile::spielstand_unbrauchbar();
+    b.ohne_spielstand = !unbrauchbar;
+    return melden(unbrauchbar.value_or("keine Spielstanddatei gefunden"));
+  }
   if (const auto grund = itemliste_unbrauchbar()) return melden("Spielstand nicht gesichert: " + *grund);
   Json inhalt;
   try {
@@ -888,6 +893,7 @@ Sicherungsbilanz sichere(bool verbose) {
   if (!archivsperre) {
     ablage::melden({.datei = DATEINAME, .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
                     .fehlernummer = archivsperre.error().fehlernummer, .pfad = p});
+    b.schreibfehler_gemeldet = true;
     return melden(archivsperre.error().text);
   }
   // The snapshot of the very file about to be read takes the new runs without a read of its own.
@@ -1058,6 +1064,7 @@ Sicherungsbilanz sichere(bool verbose) {
     // The runs that only the save still holds are not safe: whoever syncs, the user learns it.
     ablage::melden({.datei = DATEINAME, .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
                     .fehlernummer = ok.error().fehlernummer, .pfad = p});
+    b.schreibfehler_gemeldet = true;
     // Yet they are the user's runs: the snapshot shows them beside the file's until a sync writes
     // them, as long as the file stays as it is (one replaced meanwhile is read afresh).
     const Stand datei = vorher && vorher->laeufe.size() == g.laeufe.size() ? vorher : stand_aus_stuecken(g);

@@ -47,6 +47,10 @@ struct Sicherungsbilanz {
   // Runs read (from the save or copies set aside) that a failed write left out of the file: the
   // snapshot shows them until a sync writes them; in JSON only when above 0.
   int ungesichert = 0;
+  // No save file anywhere (a user without the game): `fehler` says so, yet nothing failed.
+  bool ohne_spielstand = false;
+  // `fehler` is a write the store report already tells and keeps in view until it is mended.
+  bool schreibfehler_gemeldet = false;
 };
 void to_json(Json& j, const Sicherungsbilanz& b);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/app_config_roh.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/systemgrund.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
@@ -142,15 +144,74 @@ TEST_F(Hauptfensterstart, NeuerDurchgangImSpielstandWirdUebernommenUndDerWaechte
 }
 
 TEST_F(Hauptfensterstart, OhneSpielstandWarntDieFusszeileUndKeinWaechterLaeuft) {
+  testing::internal::CaptureStdout();
   bauen();
-  ASSERT_TRUE(zeigt("Spielstand nicht gefunden – neue Durchgänge werden nicht selbsttätig archiviert."))
-      << fusszeile();
+  const bool gewarnt =
+      zeigt("Spielstand nicht gefunden – neue Durchgänge werden nicht selbsttätig archiviert.");
+  const std::string protokoll = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(gewarnt) << fusszeile();
+  // No save is no failed sync: a user without the game is not warned of one at every start.
+  EXPECT_EQ(protokoll.find("Verlauf nicht gesichert"), std::string::npos) << protokoll;
   EXPECT_EQ(anwendung->beobachter(), nullptr);
   // A setting changed just before closing is in the file afterwards.
   app_config::roh::set(app_config::konfiguration(), "videzar.deckkraft", 61);
   anwendung->beenden();
   EXPECT_NE(test::lesen(app_config::konfiguration().pfad()).find("\"deckkraft\": 61"), std::string::npos);
   EXPECT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-"); }));
+}
+
+// A sync at start that failed leaves the save's runs out of the archive: the footer warns
+// with the reason in either language, start.log has the line, and the archive is not written.
+struct MisslungeneSicherung {
+  const char* name;
+  std::function<void(const fs::path& spielstand)> verderben;
+  std::string grund;  // a part of the reason the footer and the log give
+};
+
+void PrintTo(const MisslungeneSicherung& fall, std::ostream* aus) { *aus << fall.name; }
+
+class MisslungenerStartabgleich : public Hauptfensterstart, public ::testing::WithParamInterface<MisslungeneSicherung> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ursache, MisslungenerStartabgleich,
+    ::testing::Values(
+        MisslungeneSicherung{"ItemlisteKaputt",
+                             [](const fs::path&) { test::schreiben(itemliste::standardpfad(), "[{\"slug\": "); },
+                             "Spielstand nicht gesichert: "},
+        MisslungeneSicherung{"SpielstandKaputt", [](const fs::path& p) { test::schreiben(p, "kein Spielstand"); },
+                             "Spielstand nicht lesbar: "},
+        // A link that leads nowhere is something the user put there: no plain "no save".
+        MisslungeneSicherung{"SpielstandLinkInsLeere",
+                             [](const fs::path& p) {
+                               fs::remove(p);
+                               fs::create_symlink(p.parent_path() / "weg.sav", p);
+                             },
+                             " - kein Spielstand gelesen"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(MisslungenerStartabgleich, FusszeileUndStartprotokollNennenDenGrund) {
+  const fs::path items = itemliste::standardpfad();
+  const std::optional<std::string> items_vorher =
+      fs::exists(items) ? std::optional(test::lesen(items)) : std::nullopt;
+  const fs::path spielstand = test::spielstand_ablegen(test::SynthSpielstand{}.lauf(test::SynthLauf::mit(3, 0, 7)));
+  GetParam().verderben(spielstand);
+  testing::internal::CaptureStdout();
+  bauen();
+  const bool gewarnt = test::tk_bis([&] { return fusszeile().starts_with("Verlauf nicht gesichert: "); }, 30s);
+  const std::string protokoll = testing::internal::GetCapturedStdout();
+  if (items_vorher) test::schreiben(items, *items_vorher);
+  else fs::remove(items);
+  ASSERT_TRUE(gewarnt) << fusszeile();
+  EXPECT_NE(fusszeile().find(GetParam().grund), std::string::npos) << fusszeile();
+  EXPECT_EQ(anwendung->meldung().ton(), "warn");
+  EXPECT_NE(protokoll.find("] Verlauf nicht gesichert: "), std::string::npos) << protokoll;
+  EXPECT_NE(protokoll.find(GetParam().grund), std::string::npos) << protokoll;
+  sprache::sprache_setzen("en");
+  EXPECT_TRUE(fusszeile().starts_with("Run history not saved: ")) << fusszeile();
+  EXPECT_NE(fusszeile().find(GetParam().grund), std::string::npos) << fusszeile();
+  sprache::sprache_setzen("de");
+  EXPECT_FALSE(fs::exists(history_archive::archivpfad()));
+  anwendung->beenden();
 }
 
 // Settings reset and an archive set aside at start are told once in the footer, with
