@@ -24,6 +24,7 @@
 #include "foundation/pywerte.hpp"
 #include "foundation/quelldatei.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/tempordner.hpp"
 #include "foundation/systemgrund.hpp"
 #include "game/history_archive.hpp"
 #include "game/spielversion.hpp"
@@ -467,10 +468,13 @@ namespace {
 zeit::Uhr::time_point um(const std::string& iso) { return zeit::iso_parsen(iso)->zeitpunkt; }
 
 void bildteil(pruefrahmen::Pruefung& p, const Gegnerleser& leser, const cv::Mat& bild) {
-  const fs::path test_datei = pfade::daten_dir() / "gegnertuerme_test.json";
-  std::error_code ec;
-  fs::remove(test_datei, ec);
-  Gegnerarchiv archiv(test_datei);
+  // The trial archive and its lock live in a folder of their own, never in the user's data folder.
+  const tempordner::Tempordner ordner("gegner_archiv");
+  if (ordner.fehler()) {
+    p.pruefe(false, "temporaerer Ordner fuer das Probearchiv", *ordner.fehler());
+    return;
+  }
+  Gegnerarchiv archiv(ordner.pfad() / "gegnertuerme_test.json");
   const std::string tag = zeit::datum_lokal();
   try {
     const auto erste = archiv.merken(bild, leser, um(tag + "T12:00:00"));
@@ -503,7 +507,6 @@ void bildteil(pruefrahmen::Pruefung& p, const Gegnerleser& leser, const cv::Mat&
   } catch (const std::exception& e) {
     p.pruefe(false, "Bild aufgenommen", e.what());
   }
-  fs::remove(test_datei, ec);
 }
 
 void verknuepfungsteil(pruefrahmen::Pruefung& p) {

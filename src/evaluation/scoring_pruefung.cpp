@@ -610,14 +610,16 @@ int bilanz(const Pruefung& p, const Grenze& bestehend) {
   return code;
 }
 
-}  // namespace
-
-int selbstpruefung() {
-  Pruefung p(FORMAT);
-  // Every rating runs over the list's items: a damaged list is named once.
-  if (const auto u = itemliste::ursache()) {
-    p.ueberspringe("Bewertung moeglich", *u, itemliste::LESBAR);
-    return p.abschluss();
+// The checks over the shipped builds; false when the rest can't run. The engine reads
+// the user's own builds beside the shipped ones, from a copy: a damaged file is read as
+// empty there and named as the user's, never set aside in the user's folder.
+bool bestehend_pruefen(Pruefung& p) {
+  std::vector<std::string> dateien{"items.json", "builds.json"};
+  if (std::error_code ec; fs::exists(eigene_builds::pfad(), ec)) dateien.push_back(eigene_builds::pfad().filename().string());
+  const abschirmung::Abschirmung kopie("scoring", {.nur_dateien = std::move(dateien)});
+  if (kopie.fehler()) {
+    p.pruefe(false, "Bewertung moeglich", "kein temporaerer Ordner: " + *kopie.fehler());
+    return false;
   }
   const std::optional<BuildAdvisor> engine = [&p]() -> std::optional<BuildAdvisor> {
     try {
@@ -627,13 +629,13 @@ int selbstpruefung() {
       return std::nullopt;
     }
   }();
-  if (!engine) return p.abschluss();
+  if (!engine) return false;
   builds_zeigen(*engine);
   if (!engine->build_slug_for(REFERENZ_BUILD) || engine->herkunft_von(REFERENZ_BUILD) != HERKUNFT_META) {
     std::cout << fmt::format("=== Einzelbewertung gegen '{}' UEBERSPRUNGEN ===\n", REFERENZ_BUILD);
     std::cout << "  Die Vorlage gibt es nicht mehr - siehe Kommentar im Quelltext." << std::endl;
     p.ueberspringe("Einzelbewertung", fmt::format("Vorlage '{}' fehlt", REFERENZ_BUILD));
-    return p.abschluss();
+    return false;
   }
   try {
     build_demo(*engine);
@@ -641,6 +643,19 @@ int selbstpruefung() {
     p.pruefe(false, std::string("Demonstration abgebrochen: ") + e.what());
   }
   adaptiv_pruefen(p, *engine);
+  return true;
+}
+
+}  // namespace
+
+int selbstpruefung() {
+  Pruefung p(FORMAT);
+  // Every rating runs over the list's items: a damaged list is named once.
+  if (const auto u = itemliste::ursache()) {
+    p.ueberspringe("Bewertung moeglich", *u, itemliste::LESBAR);
+    return p.abschluss();
+  }
+  if (!bestehend_pruefen(p)) return p.abschluss();
   const Grenze bestehend = eigene_block(p);
   return bilanz(p, bestehend);
 }

@@ -59,17 +59,19 @@ void pruefen(pruefrahmen::Pruefung& p) {
 
 int selbstpruefung() {
   pruefrahmen::Pruefung p;
+  // The address and the consent switch are read, and the switch set and put back, on a
+  // copy of the settings: loading the user's file would complete and write it.
+  const abschirmung::Abschirmung schirm("einsenden");
+  if (schirm.fehler()) {
+    std::cout << "Einsendung - Selbstpruefung\n";
+    p.pruefe(false, "Arbeitskopie der Einstellungen", *schirm.fehler());
+    return p.abschluss();
+  }
   std::cout << "Einsendung - Selbstpruefung\n  Ziel: " << ziel() << "\n  Schalter daten.einsenden (Vorgabe AUS)\n";
   // Judged as the update's check judges the manifest address.
   p.pruefe_ohne(http::https_nicht_pruefbar(ziel()), ziel().starts_with("https://"), "Einsendeadresse nutzt HTTPS", ziel());
   p.pruefe(JE_ANFRAGE <= 25, "höchstens 25 Durchgänge je Anfrage", std::to_string(JE_ANFRAGE));
 
-  // The consent switch is set and put back: on a copy of the settings, never the user's file.
-  const abschirmung::Abschirmung schirm("einsenden");
-  if (schirm.fehler()) {
-    p.pruefe(false, "Arbeitskopie der Einstellungen", *schirm.fehler());
-    return p.abschluss();
-  }
   const bool vorher = app_config::konfiguration().lesen(app_config::schluessel::DATEN_EINSENDEN);
   {
     // The submission's ledger starts empty: a data folder with nothing in it.

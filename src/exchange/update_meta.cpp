@@ -9,6 +9,7 @@
 #include "exchange/http.hpp"
 #include "exchange/update.hpp"
 #include "exchange/webseite.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/formatierung.hpp"
 #include "foundation/ganzzahl.hpp"
 #include "foundation/json_schnell.hpp"
@@ -151,6 +152,13 @@ int befehlszeile(const std::vector<std::string>& argumente) {
 int selbstpruefung() {
   std::cout << "Selbstpruefung Programmaktualisierung " << version::VERSION << "\n";
   pruefrahmen::Pruefung p;
+  // The website's address is read from a copy of the settings (loading the user's file
+  // would complete and write it), and the trial downloads go into the copy's folder.
+  const abschirmung::Abschirmung schirm("update");
+  if (schirm.fehler()) {
+    p.pruefe(false, "Arbeitskopie der Einstellungen", *schirm.fehler());
+    return p.abschluss();
+  }
 
   struct Paar {
     const char* hier;

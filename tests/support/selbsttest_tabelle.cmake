@@ -70,11 +70,14 @@ set_tests_properties(view_statistik.installiert PROPERTIES LABELS "views;selbstt
 
 # The user's own files as a user has them: a damaged archive and own builds store with
 # a settings file of a few keys, and no settings file at all. Every check leaves them
-# byte for byte as they were (or absent), names the archive unreadable where it skips
-# for it, never as empty, and names no file that only its copy had. The self-test of
-# every module fails on the unreadable archive, in one line naming the user's file.
-foreach(art_befehle "nutzerdateien_kaputt;ausfuhr;build_identity;eigene_builds;selftest;QuarnVidezar"
-    "ohne_konfig;app_config;selftest;view_statistik;QuarnVidezar")
+# byte for byte as they were (or absent) and the data folder as it was (nothing set
+# aside or left behind), names the archive unreadable where it skips for it, never as
+# empty, and names no file that only its copy had. The self-test of every module fails
+# on the unreadable archive, in one line naming the user's file. The rating check reads
+# the own builds, the submission's and the update's checks the settings.
+foreach(art_befehle
+    "nutzerdateien_kaputt;ausfuhr;build_identity;eigene_builds;einsenden;gegner_archiv;scoring;update;selftest;QuarnVidezar"
+    "ohne_konfig;app_config;einsenden;update;selftest;view_statistik;QuarnVidezar")
   list(POP_FRONT art_befehle art)
   add_test(NAME selbsttest_tabelle.${art}
     COMMAND ${QV_MIT_ANZEIGE} 1920x1080 bash ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_tabelle.sh

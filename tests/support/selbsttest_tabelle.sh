@@ -2,9 +2,10 @@
 # The self-checks against the data a user may have: each command runs in a fresh
 # root of one kind and must end with 0 or its failure code (never a signal or a hang;
 # see fehlschlag below), print its console protocol in form (protokoll.sh), leave the
-# own builds and the settings byte for byte as they were, leave no backup of them
-# behind, report no write into the user's folders that did not happen there and name
-# no picture that is gone when it ended; on the probe archive, and in the installed
+# own builds and the settings byte for byte as they were and the data folder as it was
+# (nothing set aside, renamed, written or left there), leave no backup of them behind,
+# report no write into the user's folders that did not happen there and name no
+# picture that is gone when it ended; on the probe archive, and in the installed
 # program on it, every check must pass.
 #
 #   selbsttest_tabelle.sh ART QUARN_DEV QUARNVIDEZAR VORLAGE BEFEHL...
@@ -88,6 +89,14 @@ vorbereiten() {
   for datei in daten/data/eigene_builds.json daten/data/verlauf.json lokal/QuarnVidezar/config.json; do
     if [ -e "$w/$datei" ]; then sha256sum < "$w/$datei"; else echo fehlt; fi > "$w/$(basename "$datei").vorher"
   done
+  datenordner "$w" > "$w/datenordner.vorher"
+}
+
+# The user's data folder: every folder, and every file with its bytes' sum, sorted. A
+# check leaves it as it was: nothing moved aside, renamed, written or added.
+datenordner() {
+  (cd "$1/daten/data" 2>/dev/null && { find . -type d -printf '%p/\n'; find . -type f -print0 | xargs -0 -r sha256sum |
+    awk '{ print substr($0, index($0, "  ") + 2) "\t" $1 }'; } | sort)
 }
 
 # The console protocol each command prints (protokoll.sh); "-" for the commands
@@ -239,6 +248,13 @@ for befehl in "$@"; do
     jetzt=$(if [ -e "$wurzel/$datei" ]; then sha256sum < "$wurzel/$datei"; else echo fehlt; fi)
     [ "$jetzt" = "$(cat "$wurzel/$(basename "$datei").vorher")" ] || gruende+=("$(basename "$datei") verändert oder angelegt")
   done
+  # What a command writes there by its purpose: the digit templates ocr_probe and
+  # shop_preise cut anew, and the report (no self-check), which renews the archive's mirror
+  # and reads the archive as the program does.
+  case ${befehl%%:*} in ocr_probe) frei='^ziffern/' ;; shop_preise) frei='^preis_ziffern/' ;; bericht) frei= ;; *) frei='^$' ;; esac
+  anders=$(diff <(datenordner "$wurzel") "$wurzel/datenordner.vorher" | sed -n 's/^[<>] \.\/\([^\t]*\).*/\1/p' |
+    { [ -z "$frei" ] || grep -v -E "$frei"; } | sort -u | head -n 5 | tr '\n' ' ')
+  [ -z "$anders" ] || gruende+=("im Datenordner verändert, angelegt oder entfernt: ${anders% }")
   # A file set aside that a line names lies in the user's folder when the check ended.
   while IFS= read -r name; do
     [ -e "$wurzel/daten/data/$name" ] || { gruende+=("nennt eine beiseitegelegte Datei, die es nicht gibt: $name"); break; }
