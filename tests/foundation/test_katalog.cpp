@@ -57,7 +57,7 @@ TEST(Katalog, UmfangUndFamilien) {
   }
   EXPECT_EQ(zweiteilig, 705);
   EXPECT_EQ(eins, 24);
-  EXPECT_EQ(mit_platzhaltern, 334);
+  EXPECT_EQ(mit_platzhaltern, 335);
   EXPECT_EQ(namen.size(), 126u);
   EXPECT_EQ(gleich, 49);
   for (const char* viele : {"eigen.kopf_viele", "eigen.spiele_viele", "builds.bilanz_gespielt_viele",
@@ -70,7 +70,7 @@ TEST(Katalog, UmfangUndFamilien) {
       {"datum.", 4},             {"tabelle.", 3},           {"videzar.", 17},        {"videzar.seltenheit.", 7},
       {"videzar.demo.", 19},     {"videzar.ansicht.", 120}, {"bausteine.", 43},      {"bots.", 14},
       {"eigen.", 54},            {"statistik.", 144},       {"uebersicht.", 66},     {"builds.", 159},
-      {"einstellungen.", 197},   {"lauf.", 44},             {"anwendung.", 81},      {"befehlszeile.", 62},
+      {"einstellungen.", 197},   {"lauf.", 44},             {"anwendung.", 82},      {"befehlszeile.", 62},
       {"start.", 12},            {"grund.", 21},            {"netz.", 11},         {"konsole.", 3}};
   EXPECT_EQ(familien, erwartet);
 }

@@ -176,8 +176,9 @@ TEST(Befehlszeilen, UnbekanntesWortUndWiderspruchInEinerZeileAufDemFehlerstrom) 
            {"pfade", {"--help", "nope"}, {wort_de, wort_en}},
            {"quarn-dev", {"--help", "nope"}, {wort_de, wort_en}}})
     faelle.push_back({m, argumente, zeilen.first, zeilen.second});
-  // A picture the module cannot read: named after the module, and nothing runs.
-  for (const char* m : {"ocr_probe", "begegnung_lesen", "gegner_lesen", "gegner_archiv"})
+  // A picture the module cannot read: named after the module, and nothing runs. (The glyph
+  // reader's check ends on its own line for an unreadable picture.)
+  for (const char* m : {"begegnung_lesen", "gegner_lesen", "gegner_archiv"})
     faelle.push_back({m, {"quatsch"}, "Bild nicht lesbar: quatsch", "picture cannot be read: quatsch", 1, false});
   // The two entries beside the developer tool.
   for (const auto& [p, zahl] : std::vector<std::pair<std::string, std::string>>{{"videzar", "--seconds"},

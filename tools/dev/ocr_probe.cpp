@@ -9,7 +9,7 @@
 namespace {
 qv::dev::Befehl ocr_probe{"ocr_probe", "Ziffernvorlagen aus einem Referenzbild schneiden und prüfen ([bild] | --anker)",
                           {{"--anker", "die Anker der oberen Leiste aus game.png schneiden", true},
-                           {.name = "bild", .hilfe = "Referenzbild (Vorgabe: game.png)", .handlung = true, .bild = true}},
+                           {"bild", "Referenzbild (Vorgabe: game.png)", true}},
                           [](const std::vector<std::string>& argumente) {
                             if (!argumente.empty() && argumente[0] == "--anker") return qv::ocr_probe::anker_befehl();
                             return qv::ocr_probe::selbstpruefung(argumente.empty() ? qv::pfade::bilder_dir() / "game.png"
