@@ -16,7 +16,6 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
-#include "foundation/sprache.hpp"
 #include "foundation/spielfakten.hpp"
 
 namespace qv::app_config {
@@ -702,7 +701,7 @@ bool Konfiguration::speichern(bool sofort) {
       std::lock_guard lock(mutex_);
       gespeichert_ = std::move(stand);
     } else {
-      std::cerr << sprache::t("konsole.einstellungen_nicht_geschrieben", {{"grund", ok.error().text}}) << std::endl;
+      std::cerr << "Einstellungen konnten nicht geschrieben werden: " << ok.error().text << std::endl;
       fehlernummer = ok.error().fehlernummer;
     }
   }

@@ -409,15 +409,14 @@ TEST(Konfiguration, SchreibfehlerNimmtDieAenderungZurueck) {
   EXPECT_EQ(ablage::abholen(),
             (std::vector<ablage::Vorfall>{{"config.json", ablage::Art::ZURUECKGENOMMEN, "", ENOTDIR, ordner / "config.json"}}));
   // Nothing is outstanding any more; a forced write that fails takes nothing back and stays due.
-  // Its console line speaks the settings' language from end to end.
+  // Its console line is the store's own, whatever language the window speaks.
   EXPECT_TRUE(k->speichern());
   sprache::sprache_setzen("en");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(k->speichern(true));
   const std::string konsole = testing::internal::GetCapturedStderr();
   sprache::sprache_setzen("de");
-  EXPECT_NE(konsole.find("Settings could not be written: "), std::string::npos) << konsole;
-  EXPECT_EQ(konsole.find("Einstellungen"), std::string::npos) << konsole;
+  EXPECT_NE(konsole.find("Einstellungen konnten nicht geschrieben werden: "), std::string::npos) << konsole;
   EXPECT_EQ(ablage::abholen(),
             (std::vector<ablage::Vorfall>{{"config.json", ablage::Art::NICHT_GESCHRIEBEN, "", ENOTDIR, ordner / "config.json"}}));
 
