@@ -154,8 +154,8 @@ struct Szene {
     for (const char* n : namen) sprung[n] = grund;
   }
   // Everything after the first read works on its data: without, the steps could only
-  // wait. Why the read failed is the verdict on the first read.
-  // An item list named as damaged or empty leaves nothing to look at either, read or not.
+  // wait. Why the read failed is the verdict on the first read. An item list named as
+  // damaged or empty leaves nothing to look at either, read or not.
   std::optional<std::string> ohne_daten() const {
     if (ohne_items) return ohne_items;
     if (v->daten) return std::nullopt;
