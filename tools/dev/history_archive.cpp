@@ -7,8 +7,8 @@
 
 namespace {
 qv::dev::Befehl history_archive{
-    "history_archive", "Spielstand ins Archiv sichern; --beobachten: Spielstand beobachten",
-    {{"--beobachten", "den Spielstand beobachten und jede Änderung sichern"}},
+    "history_archive", "befehlszeile.modul.history_archive",
+    {{"--beobachten", "befehlszeile.modul.history_archive.beobachten"}},
     [](const std::vector<std::string>& argumente) {
       const bool beobachten = argumente.size() == 1 && argumente[0] == "--beobachten";
       if (!argumente.empty() && !beobachten) {
