@@ -35,8 +35,9 @@ std::vector<std::string> module() {
   return namen;
 }
 
-// A module's texts in the catalog, key by key: its line in the list ("befehlszeile.modul.<name>")
-// and its switches' help ("befehlszeile.modul.<name>.<switch>"), each in German and English.
+// A module's texts in the catalog, key by key: its line in the list ("befehlszeile.modul.<name>"),
+// its switches' help ("befehlszeile.modul.<name>.<switch>") and a description of its usage of its
+// own (".beschreibung"), each in German and English.
 struct Modultext {
   std::string schluessel, de, en;
 };
@@ -88,7 +89,9 @@ TEST(QuarnDev, JederBefehlZeigtHilfeInDerSpracheDerEinstellungen) {
           EXPECT_NE(liste.aus.find("  " + name + " "), std::string::npos) << name;
           EXPECT_NE(liste.aus.find(" " + eigen(m) + "\n"), std::string::npos) << sprache << " " << m.schluessel;
         }
-        if (m.schluessel.starts_with(kopf + ".") || (m.schluessel == kopf && name != "bericht"))
+        // The usage's description is the module's line in the list, or a text of its own.
+        const bool eigene = name == "bericht" || schluessel.contains(kopf + ".beschreibung");
+        if (m.schluessel.starts_with(kopf + ".") || (m.schluessel == kopf && !eigene))
           EXPECT_NE(hilfe.aus.find(eigen(m)), std::string::npos) << m.schluessel << "\n" << fall;
         EXPECT_EQ(hilfe.aus.find(fremd(m)), std::string::npos) << m.schluessel << "\n" << fall;
         EXPECT_EQ(liste.aus.find(fremd(m)), std::string::npos) << sprache << " " << m.schluessel;
