@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <optional>
+#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
@@ -62,6 +64,29 @@ void preis_lesen_nah(benchmark::State& state) {
   state.counters["gelesen"] = shop_preise::preis_lesen(grau, {m[0], m[1]}, ch, &satz).preis == 10;
 }
 BENCHMARK(preis_lesen_nah)->Unit(benchmark::kMicrosecond);
+
+// A price at the smallest window read by a thread of its own, as each new reading
+// thread meets its glyph height first: the templates' shapes shrunk to the heights
+// around it (the shape's second opinion asks for them) are measured once per set.
+void preis_lesen_neuer_faden(benchmark::State& state) {
+  const synth::Renderer r(test::quellbaum() / "data" / "sprites");
+  const auto satz = test::preissatz_aus(r, test::spiel_zeichnung(), test::neuer_ordner("spiel"));
+  synth::Szene s;
+  s.breite = 1280;
+  s.hoehe = 720;
+  s.shop = {{synth::Feld{.sprite = test::probe_sprite_namen()[0], .preis = 68, .seltenheit = "common"}}};
+  const auto f = synth::Renderer(test::probe_sprites()).zeichnen(s);
+  const auto& m = f.wahrheit["shop"]["muenz_pos"][0];
+  cv::Mat grau;
+  cv::cvtColor(f.bild, grau, cv::COLOR_BGR2GRAY);
+  const double ch = capture::content_rect_for(1280, 720).height;
+  std::optional<int> preis;
+  for (auto _ : state) {
+    std::thread([&] { preis = shop_preise::preis_lesen(grau, {m[0], m[1]}, ch, &satz).preis; }).join();
+  }
+  state.counters["gelesen"] = preis == 68;
+}
+BENCHMARK(preis_lesen_neuer_faden)->Unit(benchmark::kMicrosecond);
 
 // Every box read afresh: two frames in turn whose boxes differ in a few pixels, so
 // that no price is kept from the last call.
