@@ -111,7 +111,7 @@ int selbsttest() {
   return gesamt.abschluss();
 }
 
-qv::dev::Befehl befehl{"selftest", "Alle Selbstprüfungen ohne Fenster und ohne Spiel nacheinander (Erweitert: Ausführen)",
+qv::dev::Befehl befehl{"selftest", "befehlszeile.modul.selftest",
                        [] { return selbsttest(); }};
 
 }  // namespace
