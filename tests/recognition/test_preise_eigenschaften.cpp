@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -362,6 +363,18 @@ TEST(Preiseigenschaft, JedeRegelHaeltFalschePreiseAb) {
   }
 }
 
+// A case the properties found, drawn as they drew it: the face by name, unblurred.
+Zeichnen wie_gefunden(const std::string& schrift, test::Groesse fenster, int preis, cv::Point2d versatz,
+                      const char* seltenheit) {
+  const auto& alle = alle_zeichnungen();
+  const auto zeichnung = std::find_if(alle.begin(), alle.end(), [&](const test::Zeichnung& z) { return z.name == schrift; });
+  if (zeichnung == alle.end()) throw std::invalid_argument("keine Schrift " + schrift);
+  Zeichnen z{&*zeichnung, fenster, preis, zeichnung->schrift, seltenheit};
+  z.schrift.versatz = versatz;
+  z.schrift.unschaerfe = 0.0;
+  return z;
+}
+
 // Broken digits the property found read as another digit, each as it was drawn, with
 // the rule that keeps it from being read so: switched off, it is read wrong. A 6 of
 // a light serif broken at its foot opens its lower left over two rows, as a 5 stands
@@ -388,13 +401,7 @@ TEST(Preiseigenschaft, GefundeneBruecheGebenNieEineAndereZahl) {
                         Fall{"LiberationSerif-Bold", {1366, 768}, 493, {-0.5, -0.5}, "common", 0, 1, {0, 2, 38},
                              [](E& e) { e.form.taille_beweist = false; }}}) {
     SCOPED_TRACE(fmt::format("{} in {}", f.preis, f.schrift));
-    const auto& alle = alle_zeichnungen();
-    const auto zeichnung =
-        std::find_if(alle.begin(), alle.end(), [&](const test::Zeichnung& z) { return z.name == f.schrift; });
-    ASSERT_NE(zeichnung, alle.end());
-    Zeichnen z{&*zeichnung, f.fenster, f.preis, zeichnung->schrift, f.seltenheit};
-    z.schrift.versatz = f.versatz;
-    z.schrift.unschaerfe = 0.0;
+    const Zeichnen z = wie_gefunden(f.schrift, f.fenster, f.preis, f.versatz, f.seltenheit);
     Bild b = malen(z);
     ASSERT_EQ(b.ziffern.size(), std::to_string(f.preis).size());
     brechen(z, b, b.ziffern[f.ziffer], f.bruch);
@@ -425,13 +432,7 @@ TEST(Preiseigenschaft, GefundeneSchluesseGebenNieEineAndereZahl) {
   for (const Fall& f : {Fall{"Comfortaa-Bold", {1600, 900}, 851, "epic", 72, 1, 10, 4},
                         Fall{"DejaVuSans-Bold", {1366, 768}, 730, "rare", 0, 1, 3, 4}}) {
     SCOPED_TRACE(fmt::format("{} in {}", f.preis, f.schrift));
-    const auto& alle = alle_zeichnungen();
-    const auto zeichnung =
-        std::find_if(alle.begin(), alle.end(), [&](const test::Zeichnung& z) { return z.name == f.schrift; });
-    ASSERT_NE(zeichnung, alle.end());
-    Zeichnen z{&*zeichnung, f.fenster, f.preis, zeichnung->schrift, f.seltenheit};
-    z.schrift.versatz = {-0.5, -0.5};
-    z.schrift.unschaerfe = 0.0;
+    const Zeichnen z = wie_gefunden(f.schrift, f.fenster, f.preis, {-0.5, -0.5}, f.seltenheit);
     Bild b = malen(z);
     ASSERT_EQ(b.ziffern.size(), std::to_string(f.preis).size());
     ASSERT_TRUE(schliessen(b, b.ziffern[f.ziffer], f.spalte, f.zeile).has_value());
