@@ -153,6 +153,16 @@ add_test(NAME view_builds.selbstpruefung COMMAND ${QV_MIT_ANZEIGE} 1920x1080
   bash ${protokoll} builds $<TARGET_FILE:quarn-dev> view_builds)
 set_tests_properties(view_builds.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 
+# An archive of defeats only: a user saves own builds from defeats as well, so the
+# own-build verdicts judge two such builds; only the one that needs two wins of a group
+# is skipped, with why.
+add_test(NAME view_builds.nur_niederlagen COMMAND ${QV_MIT_ANZEIGE} 1920x1080
+  ${QV_FRISCHE_WURZEL} $<TARGET_FILE:archiv_erzeugen> --laeufe 30 --ergebnisse niederlagen ";;"
+  $<TARGET_FILE:quarn-dev> view_builds)
+set_tests_properties(view_builds.nur_niederlagen PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
+  PASS_REGULAR_EXPRESSION "\n  OK      zwei eigene Builds: [^\n]*\n  OK      eigener Eintrag zweizeilig [^\n]*\n  SPRUNG  Bilanz aus echten Durchgaengen: [^\n]*keine Gruppe mit zwei Siegen im Archiv[^\n]*\n  OK      eigene Karte: (.|\n)*\n  OK      Zur Statistik fuehrt genau einmal (.|\n)*\nAlle Pruefungen bestanden\."
+  FAIL_REGULAR_EXPRESSION "kein Sieg im Archiv, aus dem")
+
 # The bot-day verdicts, exactly: a bot day whose towers hold items shows the GEGNER
 # card with its tiles (both pass), also when no item stands in two towers and every
 # tile is one seen once; one whose towers hold none shows an empty card (the card's
