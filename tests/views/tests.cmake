@@ -158,10 +158,11 @@ set_tests_properties(view_builds.selbstpruefung PROPERTIES LABELS "views;selbstt
 # is skipped, with why.
 add_test(NAME view_builds.nur_niederlagen COMMAND ${QV_MIT_ANZEIGE} 1920x1080
   ${QV_FRISCHE_WURZEL} $<TARGET_FILE:archiv_erzeugen> --laeufe 30 --ergebnisse niederlagen ";;"
-  $<TARGET_FILE:quarn-dev> view_builds)
-set_tests_properties(view_builds.nur_niederlagen PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
-  PASS_REGULAR_EXPRESSION "\n  OK      zwei eigene Builds: [^\n]*\n  OK      eigener Eintrag zweizeilig [^\n]*\n  SPRUNG  Bilanz aus echten Durchgaengen: [^\n]*keine Gruppe mit zwei Siegen im Archiv[^\n]*\n  OK      eigene Karte: (.|\n)*\n  OK      Zur Statistik fuehrt genau einmal (.|\n)*\nAlle Pruefungen bestanden\."
-  FAIL_REGULAR_EXPRESSION "kein Sieg im Archiv, aus dem")
+  bash -c "\"$0\" view_builds > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    for z in '^  OK      zwei eigene Builds: ' '^  OK      eigene Karte: ' '^  OK      umbenannt in Mein Siegbuild' '^  OK      Zur Statistik fuehrt genau einmal' '^  SPRUNG  Bilanz aus echten Durchgaengen: .*keine Gruppe mit zwei Siegen im Archiv' '^Alle Pruefungen bestanden\\.'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done
+    ! grep -q 'kein Sieg im Archiv, aus dem' \"$a\"" $<TARGET_FILE:quarn-dev>)
+set_tests_properties(view_builds.nur_niederlagen PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 
 # The bot-day verdicts, exactly: a bot day whose towers hold items shows the GEGNER
 # card with its tiles (both pass), also when no item stands in two towers and every
