@@ -623,10 +623,13 @@ fl::Szenario Szene::eigene() {
            passt = noetig - kacheln_hoch <= sichtbar && app_theme::sichtbare_breite(v->knopf_loeschen->pfad()).has_value();
            v->detailraum->nach_oben();
          }
+         // A build saved from a tower of no items (the archive has none else) has no tile to show.
+         const bool ohne_gegenstaende = erstes(v->daten->eigene, "eigene Builds").kern.empty();
          merke("eigen_knoepfe", gepackt(v->knopf_umbenennen->pfad()) && gepackt(v->knopf_loeschen->pfad()) &&
-                                    kacheln(*v->kern_gitter) > 0 && passt,
-               fmt::format("{} Kern, {} Flex, {} von {} px{}", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter), noetig,
-                           sichtbar, noetig > sichtbar ? "; mehr Kacheln als Platz: gerollt sind die Knoepfe zu sehen" : ""));
+                                    (kacheln(*v->kern_gitter) > 0 || ohne_gegenstaende) && passt,
+               fmt::format("{} Kern, {} Flex, {} von {} px{}{}", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter), noetig,
+                           sichtbar, noetig > sichtbar ? "; mehr Kacheln als Platz: gerollt sind die Knoepfe zu sehen" : "",
+                           ohne_gegenstaende ? "; das Build hat keine Gegenstaende, aus einem Turm ohne" : ""));
        }},
       {"eigen_aktiv", [&] {
          eigen_slug = v->angesehen;
@@ -1023,9 +1026,9 @@ void Szene::sprach_urteile() {
 }
 
 // What the own-build scenario makes its two builds from: the group of the archive
-// with the most wins, its wins, and one single run (the first win outside them, else
-// the newest run); without a win, that run and another (the next newest, the same when
-// it is the only one).
+// with the most wins, its wins, and one single run (the first win outside them); without
+// a win, two single runs, as a user saves defeats (the same twice when the archive
+// holds only one).
 struct Baustoff {
   std::optional<build_identity::BuildIdentity> ident;
   std::string ohne_ident;  // why there is no build identity
@@ -1058,8 +1061,15 @@ Baustoff baustoff_lesen(const fs::path& daten, bool archiv_lesbar) {
       b.einzel = r;
       break;
     }
-  if (!b.einzel && !runs.empty()) b.einzel = runs[0];
-  if (!runs.empty()) b.anderer = runs.size() > 1 && runs[0] == b.einzel ? runs[1] : runs[0];
+  // Without such a win, the newest runs whose towers hold items: a build saved from a
+  // tower of none has no tile to show.
+  const auto mit_turm = [&](const history_archive::Archivlauf* ausser) {
+    for (const auto* r : runs)
+      if (!r->turm_slugs.empty() && r != ausser) return r;
+    return ausser ? ausser : (runs.empty() ? nullptr : runs[0]);
+  };
+  if (!b.einzel) b.einzel = mit_turm(nullptr);
+  b.anderer = mit_turm(b.einzel);
   if (beste) b.gruppe = fmt::format("{}: {} Siege", beste->name, b.siege.size());
   return b;
 }
