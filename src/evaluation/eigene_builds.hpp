@@ -158,6 +158,11 @@ struct KernUndKuer {
 // Core (items held by at least `schwelle` of the runs; all of them from a single run) and flex,
 // ordered by the number of runs holding them, then by slug.
 KernUndKuer kern_und_kuer(Laeufe runs, double schwelle = KERN_SCHWELLE);
+// How stable the core is: the mean, over leaving out each run once, of the Jaccard
+// similarity between the core of all runs and the core of the rest (1.0 when both are
+// empty); 0 without runs. Counted once, not derived again per run left out, so a group of
+// thousands of wins takes milliseconds.
+double kern_stabilitaet(Laeufe runs, double schwelle = KERN_SCHWELLE);
 // "Flamme Tag 13", "Flamme 3 Siege", "Flamme 4 Durchgaenge", "Eigener Build".
 std::string namensvorschlag(Laeufe runs, const build_identity::BuildIdentity& bi);
 // An unsaved build from one run / several runs; name empty means the proposal.

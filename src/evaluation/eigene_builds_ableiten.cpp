@@ -55,6 +55,12 @@ std::string archetyp_von(const Archivlauf& run, const build_identity::BuildIdent
   return a.empty() ? "Gemischt" : a;
 }
 
+// An item held by `vorkommen` of n runs is core from the threshold on; a share that
+// equals the threshold counts, whatever its last binary digit. A single run claims no split.
+bool ist_kern(int vorkommen, std::size_t n, double schwelle) {
+  return n < 2 || vorkommen / static_cast<double>(n) >= schwelle - 1e-9;
+}
+
 Json liste(const std::vector<std::string>& v) {
   Json a = Json::array();
   for (const auto& s : v) a.push_back(s);
@@ -86,7 +92,7 @@ KernUndKuer kern_und_kuer(Laeufe runs, double schwelle) {
   const double n = static_cast<double>(laeufe.size());
   for (const auto& [slug, vorkommen] : geordnet) {
     const double anteil = vorkommen / n;
-    const bool kern = laeufe.size() < 2 || anteil >= schwelle - 1e-9;
+    const bool kern = ist_kern(vorkommen, laeufe.size(), schwelle);
     (kern ? k.kern : k.kuer).push_back(slug);
     Json d = Json::object();
     d["slug"] = slug;
@@ -97,6 +103,46 @@ KernUndKuer kern_und_kuer(Laeufe runs, double schwelle) {
     k.details.push_back(std::move(d));
   }
   return k;
+}
+
+double kern_stabilitaet(Laeufe runs, double schwelle) {
+  if (runs.empty()) return 0.0;
+  // Each record's distinct slugs as indices into the group's slugs, and how many records
+  // hold each: leaving one out only lowers the counts of its own items by one.
+  std::map<std::string, int> index;
+  std::vector<std::vector<int>> haelt(runs.size());
+  std::size_t n = 0;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (!runs[r]->satz.is_object()) continue;
+    ++n;
+    for (const auto& slug : build_identity::eindeutige_slugs(runs[r]->turm_slugs))
+      haelt[r].push_back(index.emplace(slug, static_cast<int>(index.size())).first->second);
+  }
+  std::vector<int> zaehler(index.size(), 0);
+  for (const auto& eigene : haelt)
+    for (int i : eigene) ++zaehler[i];
+  std::vector<char> voll(zaehler.size());
+  std::size_t voll_groesse = 0;
+  for (std::size_t i = 0; i < zaehler.size(); ++i) voll_groesse += voll[i] = n > 0 && ist_kern(zaehler[i], n, schwelle);
+  std::vector<char> weg(zaehler.size(), 0);
+  double summe = 0;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    // A list entry that is no record changes nothing when left out.
+    const bool satz = runs[r]->satz.is_object();
+    for (int i : haelt[r]) weg[i] = 1;
+    std::size_t schnitt = 0, groesse = 0;
+    for (std::size_t i = 0; i < zaehler.size(); ++i) {
+      const int vorkommen = zaehler[i] - weg[i];
+      if (vorkommen == 0 || !ist_kern(vorkommen, satz ? n - 1 : n, schwelle)) continue;
+      ++groesse;
+      schnitt += voll[i];
+    }
+    for (int i : haelt[r]) weg[i] = 0;
+    summe += voll_groesse == 0 && groesse == 0
+                 ? 1.0
+                 : static_cast<double>(schnitt) / static_cast<double>(voll_groesse + groesse - schnitt);
+  }
+  return summe / static_cast<double>(runs.size());
 }
 
 std::string namensvorschlag(Laeufe runs, const build_identity::BuildIdentity& bi) {

@@ -47,14 +47,6 @@ std::vector<std::string> liste(const Json& l) {
   return aus;
 }
 
-double jaccard(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  std::set<std::string> x(a.begin(), a.end()), y(b.begin(), b.end());
-  if (x.empty() && y.empty()) return 1.0;
-  std::size_t schnitt = 0;
-  for (const auto& s : x) schnitt += y.contains(s);
-  return static_cast<double>(schnitt) / static_cast<double>(x.size() + y.size() - schnitt);
-}
-
 using history_archive::Archivlauf;
 using Siege = std::map<std::string, std::vector<const Archivlauf*>>;
 
@@ -64,13 +56,7 @@ void schwellen(Bilanz& p, const Siege& siege) {
     std::map<double, std::size_t> groesse;
     for (double s : {0.34, 0.5, 0.51, 0.6, 2.0 / 3.0, 0.7, 0.75, 0.8, 1.0}) {
       const auto voll = kern_und_kuer(gewonnen, s).kern;
-      double stabil = 0;
-      for (std::size_t i = 0; i < gewonnen.size(); ++i) {
-        auto ohne = gewonnen;
-        ohne.erase(ohne.begin() + static_cast<std::ptrdiff_t>(i));
-        stabil += jaccard(voll, kern_und_kuer(ohne, s).kern);
-      }
-      stabil /= static_cast<double>(gewonnen.size());
+      const double stabil = kern_stabilitaet(gewonnen, s);
       groesse[s] = voll.size();
       std::cout << fmt::format("    {:<24} Schwelle {:.2f}: Kern {:>2}, Stabilitaet {:.2f}, ab {} Laeufen\n", gruppe, s,
                                voll.size(), stabil, static_cast<int>(std::ceil(s * gewonnen.size() - 1e-9)));

@@ -1,6 +1,8 @@
 // Deriving, managing and tallying own builds.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "evaluation/build_identity.hpp"
@@ -37,6 +39,44 @@ Json lauf(const std::vector<std::string>& slugs, const std::string& ergebnis, in
 
 history_archive::Archivlauf einzeln(const Json& run) { return history_archive::Archivlauf::aus(run); }
 using Laufliste = history_archive::Laufliste;
+
+// The core's stability, as the self-check prints it per threshold: the mean over leaving
+// out each run once of the Jaccard similarity between the full core and the core of the
+// rest, each core derived anew. Runs from a few items, towers with repeats and empty
+// places, entries that are no record, thresholds on and between the counts' shares.
+RC_GTEST_PROP(EigeneBuildsAbleiten, StabilitaetIstDerMittelwertJedesWeggelassenenLaufs, ()) {
+  const auto tuerme = *rc::gen::container<std::vector<std::vector<int>>>(
+      *rc::gen::inRange(0, 14), rc::gen::container<std::vector<int>>(*rc::gen::inRange(0, 8), rc::gen::inRange(-1, 7)));
+  const double schwelle = *rc::gen::element(0.0, 0.34, 0.5, 0.51, 0.6, 2.0 / 3.0, 0.7, 0.75, 0.8, 1.0);
+  Json runs = Json::array();
+  for (const auto& turm : tuerme) {
+    if (!turm.empty() && turm.front() == -1 && turm.size() == 1) {
+      runs.push_back(7);  // no record
+      continue;
+    }
+    std::vector<std::string> slugs;
+    for (int i : turm) slugs.push_back(i < 0 ? "" : "i" + std::to_string(i));
+    runs.push_back(lauf(slugs, "sieg", 5, "r" + std::to_string(runs.size())));
+  }
+  const Laufliste liste(runs);
+  const auto alle = liste.runs();
+  const auto jaccard = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const std::set<std::string> x(a.begin(), a.end()), y(b.begin(), b.end());
+    if (x.empty() && y.empty()) return 1.0;
+    std::size_t schnitt = 0;
+    for (const auto& s : x) schnitt += y.contains(s);
+    return static_cast<double>(schnitt) / static_cast<double>(x.size() + y.size() - schnitt);
+  };
+  const auto voll = eb::kern_und_kuer(alle, schwelle).kern;
+  double summe = 0;
+  for (std::size_t i = 0; i < alle.size(); ++i) {
+    std::vector<const history_archive::Archivlauf*> ohne(alle.begin(), alle.end());
+    ohne.erase(ohne.begin() + static_cast<std::ptrdiff_t>(i));
+    summe += jaccard(voll, eb::kern_und_kuer(ohne, schwelle).kern);
+  }
+  const double erwartet = alle.empty() ? 0.0 : summe / static_cast<double>(alle.size());
+  RC_ASSERT(eb::kern_stabilitaet(alle, schwelle) == erwartet);
+}
 
 TEST(EigeneBuildsAbleiten, EinSiegUndKernAnteile) {
   const fs::path ordner = datenordner();

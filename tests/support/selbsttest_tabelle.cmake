@@ -105,10 +105,10 @@ foreach(laeufe 100 2000 10000)
     ENVIRONMENT "QV_ARCHIV_ERZEUGEN=$<TARGET_FILE:archiv_erzeugen>")
 endforeach()
 # Long item and build names: the checks judge items by what they are, never by the
-# names of the shipped list.
+# names of the shipped list, and the builds view expects the names the list gives.
 add_test(NAME selbsttest_tabelle.lange_namen
   COMMAND ${QV_MIT_ANZEIGE} 1920x1080 bash ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_tabelle.sh
   lang-100 $<TARGET_FILE:quarn-dev> $<TARGET_FILE:QuarnVidezar> ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_uebersicht
-  selftest)
+  selftest view_builds)
 set_tests_properties(selbsttest_tabelle.lange_namen PROPERTIES LABELS "selbsttest;tabelle" TIMEOUT 900 COST 80
   ENVIRONMENT "QV_ARCHIV_ERZEUGEN=$<TARGET_FILE:archiv_erzeugen>")

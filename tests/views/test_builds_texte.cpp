@@ -8,6 +8,7 @@
 
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/sprache.hpp"
+#include "views/builds/selbstpruefung.hpp"
 #include "views/builds/texte.hpp"
 
 namespace qv::view_builds {
@@ -123,6 +124,47 @@ TEST_F(BuildsTexte, GekuerztAufEineZeile) {
   EXPECT_EQ(gekuerzt("  eins\nzwei\t\tdrei  "), "eins zwei drei");
   // Counted in characters, not bytes; blanks at the cut go.
   EXPECT_EQ(gekuerzt("ääää ääää", 6), "ääää\u2026");
+}
+
+// A tile breaks a word of the hand-break table wherever the name holds it, as a list
+// with longer names gives it; everything else stays as it is, for the tile to fit.
+TEST_F(BuildsTexte, KachelnameTrenntJedesWortDerTabelle) {
+  struct Fall {
+    std::string name, kachel;
+  };
+  const Fall faelle[] = {
+      {"Multifunktionswerkzeug", "Multifunktions-\nwerkzeug"},
+      {"Multifunktionswerkzeug der ewigen Dämmerung", "Multifunktions-\nwerkzeug der ewigen Dämmerung"},
+      {"Alte Streitkolbenabhandlung", "Alte Streitkolben-\nabhandlung"},
+      {"Streitkolbenabhandlung Multifunktionswerkzeug", "Streitkolben-\nabhandlung Multifunktions-\nwerkzeug"},
+      {"Multifunktionswerkzeugkasten", "Multifunktionswerkzeugkasten"},
+      {"Silberlanze  der ewigen Dämmerung", "Silberlanze  der ewigen Dämmerung"},
+      {"", ""},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(kachelname(f.name), f.kachel) << f.name;
+}
+
+// The builds view's check finds an item's name on a tile as the tile fits it: whole with
+// its breaks, or its start cut with "…"; never another name, a cut inside a word's
+// middle that is not the start, or the mark alone.
+TEST_F(BuildsTexte, KachelZeigtDenNamenWieDieKachelIhnEinpasst) {
+  const std::string name = "Multifunktionswerkzeug der ewigen Dämmerung";
+  struct Fall {
+    std::string gezeigt;
+    bool ok;
+  };
+  const Fall faelle[] = {
+      {name, true},
+      {"Multifunktions-\nwerkzeug der ewigen Dämmerung", true},
+      {"Multifunktions-\nwerkzeug der ewige\u2026", true},
+      {"Multifunktions-\nwerkzeug\u2026", true},
+      {"\u2026", false},
+      {"Multifunktions-\nwerkzeug der ewigen", false},
+      {"werkzeug der ewige\u2026", false},
+      {"Silberlanze der ewigen Dämmerung", false},
+      {"", false},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(pruefung::kachel_zeigt(f.gezeigt, name), f.ok) << f.gezeigt;
 }
 
 TEST_F(BuildsTexte, SeltenheitUndPakete) {

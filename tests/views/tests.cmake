@@ -153,6 +153,17 @@ add_test(NAME view_builds.selbstpruefung COMMAND ${QV_MIT_ANZEIGE} 1920x1080
   bash ${protokoll} builds $<TARGET_FILE:quarn-dev> view_builds)
 set_tests_properties(view_builds.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 
+# An archive of defeats only: a user saves own builds from defeats as well, so the
+# own-build verdicts judge two such builds; only the one that needs two wins of a group
+# is skipped, with why.
+add_test(NAME view_builds.nur_niederlagen COMMAND ${QV_MIT_ANZEIGE} 1920x1080
+  ${QV_FRISCHE_WURZEL} $<TARGET_FILE:archiv_erzeugen> --laeufe 30 --ergebnisse niederlagen ";;"
+  bash -c "\"$0\" view_builds > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    for z in '^  OK      zwei eigene Builds: ' '^  OK      eigene Karte: ' '^  OK      umbenannt in Mein Siegbuild' '^  OK      Zur Statistik fuehrt genau einmal' '^  SPRUNG  Bilanz aus echten Durchgaengen: .*keine Gruppe mit zwei Siegen im Archiv' '^Alle Pruefungen bestanden\\.'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done
+    ! grep -q 'kein Sieg im Archiv, aus dem' \"$a\"" $<TARGET_FILE:quarn-dev>)
+set_tests_properties(view_builds.nur_niederlagen PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
+
 # A damaged or empty item list is one failure, named once with the file and its reason:
 # every check that needs the list is skipped with that cause, the window's scenes that
 # look at items among them, and no step waits for a screen that cannot come.

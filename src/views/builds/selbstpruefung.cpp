@@ -121,7 +121,9 @@ struct Szene {
   // The own builds are made through it; nothing when the item list can't be read.
   const build_identity::BuildIdentity* ident;
   const std::vector<const history_archive::Archivlauf*>& siege;
-  const history_archive::Archivlauf* einzel;
+  const history_archive::Archivlauf *einzel, *anderer;
+  // The names the data folder gives the scenario's items and builds.
+  const pruefung::Namen& namen;
   BuildsAnsicht* v = ansicht.get();
   bool laedt_zuerst = false;
 
@@ -170,14 +172,14 @@ struct Szene {
     if (ohne_archiv && nennt(history_archive::archivpfad())) return ohne_archiv;
     return std::nullopt;
   }
-  // The own-builds steps wait for the two builds eigene_anlegen makes; an archive
-  // that yields fewer leaves them nothing to wait for.
+  // The own-builds steps wait for the two builds eigene_anlegen makes: from any run,
+  // as a user saves one from a defeat too; only an archive without runs leaves them
+  // nothing to wait for.
   std::optional<std::string> ohne_zwei_eigene() const {
     if (auto grund = ohne_daten()) return grund;
     if (!ident) return "keine Build-Erkennung, siehe die Vorbereitung";
     if (ohne_archiv) return ohne_archiv;
     if (!einzel) return "kein Durchgang im Archiv, aus dem ein eigenes Build entsteht";
-    if (siege.empty()) return "kein Sieg im Archiv, aus dem ein eigenes Build aus Siegen entsteht";
     return std::nullopt;
   }
   bool foto(const std::string& name) { return lauf.foto(name); }
@@ -298,9 +300,11 @@ fl::Szenario Szene::builds_seite() {
          v->detail_zeigen("bomba");
          gitter_jetzt();
          const auto [noetig, sichtbar] = v->detail_masse();
-         merke("anderes", text_von(v->aktivleiste->wert()) == "Silver Moon" &&
-                              v->knopf_aktiv->text() == t("builds.knopf_verwenden") && !gepackt(v->aktivmarke->pfad()) &&
-                              a_gezeigt("silver-moon"));
+         // The bar shows the name whole, or cut with "…" where its room can't hold it.
+         const auto leiste = app_theme::einpassung(v->aktivleiste->wert(), namen.build("silver-moon"));
+         merke("anderes", leiste.richtig && v->knopf_aktiv->text() == t("builds.knopf_verwenden") &&
+                              !gepackt(v->aktivmarke->pfad()) && a_gezeigt("silver-moon"),
+               leiste.gezeigt);
          merke("bomba_passt", noetig > 0 && noetig <= sichtbar, fmt::format("{} von {} px", noetig, sichtbar));
        }},
       {"foto_builds", [&] { foto("builds.png"); }},
@@ -313,7 +317,9 @@ fl::Szenario Szene::builds_seite() {
          const auto hinweis = erste->slug() ? v->item_hinweis(*erste->slug()) : std::nullopt;
          merke("kacheln", kacheln(*v->kern_gitter) == 5 && kacheln(*v->flex_gitter) == 8,
                fmt::format("{} Kern, {} Flex", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter)));
-         merke("erste_kachel", erste->slug() == std::optional<std::string>("silver_lance") && hinweis && (*hinweis)[0] == "Silberlanze");
+         merke("erste_kachel", erste->slug() == std::optional<std::string>("silver_lance") && hinweis &&
+                                   (*hinweis)[0] == namen.item("silver_lance", "de"),
+               hinweis ? (*hinweis)[0] : "kein Hinweis");
        }},
       {"hinweis_pruefen", [&] {
          v->hinweis->zeigen([this] { return v->item_hinweis("bomb_wagon"); }, 500, 400);
@@ -323,7 +329,7 @@ fl::Szenario Szene::builds_seite() {
          v->hinweis->verbergen();
          tk::rufen({"update", "idletasks"});
          const bool weg = tk::versuchen({"winfo", "ismapped", v->hinweis->fenster()}).value_or("0") == "0";
-         merke("hinweis", sichtbar && titel == "Bombenwagen" && weg, titel);
+         merke("hinweis", sichtbar && titel == namen.item("bomb_wagon", "de") && weg, titel);
        }},
       {"foto_silver", [&] { foto("builds-grosses-build.png"); }},
       {"bots_ansehen", [&] {
@@ -404,8 +410,9 @@ fl::Szenario Szene::kompendium() {
                text_von(zeile->name()) + " / " + text_von(zeile->paket()));
          merke("hinweise", h1 && (*h1)[0] == "Aufstieg" && (*h1)[1].find("Ascendence") != std::string::npos &&
                                (*h1)[2].find("Episch") != std::string::npos && h2 && (*h2)[0] == "Blutung-Platz" &&
-                               (*h2)[2].find("obj_slotBleed") != std::string::npos && h3 && (*h3)[0] == "Bombenwagen" &&
-                               (*h3)[2].find("\u2605") != std::string::npos);
+                               (*h2)[2].find("obj_slotBleed") != std::string::npos && h3 &&
+                               (*h3)[0] == namen.item("bomb_wagon", "de") && (*h3)[2].find("\u2605") != std::string::npos,
+               fmt::format("{} / {} / {}", h1 ? (*h1)[0] : "-", h2 ? (*h2)[0] : "-", h3 ? (*h3)[0] : "-"));
        }},
       {"foto_kompendium", [&] { foto("kompendium.png"); }},
       {"bereich_alle", [&] {
@@ -563,7 +570,11 @@ fl::Szenario Szene::eigene() {
   return {"Eigene Builds", {
       {"eigene_schreiben", [&] {
          eigene_builds::anlegen(eigene_builds::aus_durchgang(*einzel, std::nullopt, *ident), daten);
-         eigene_builds::anlegen(eigene_builds::aus_durchgaengen(siege, std::nullopt, *ident, true), daten);
+         // From the wins of a group, as the statistics offers it; without a win, from another
+         // single run, as a user saves a defeat.
+         eigene_builds::anlegen(siege.empty() ? eigene_builds::aus_durchgang(*anderer, std::nullopt, *ident)
+                                              : eigene_builds::aus_durchgaengen(siege, std::nullopt, *ident, true),
+                                daten);
          vorher = v->daten;
          v->aktualisieren();
        }},
@@ -612,10 +623,13 @@ fl::Szenario Szene::eigene() {
            passt = noetig - kacheln_hoch <= sichtbar && app_theme::sichtbare_breite(v->knopf_loeschen->pfad()).has_value();
            v->detailraum->nach_oben();
          }
+         // A build saved from a tower of no items (the archive has none else) has no tile to show.
+         const bool ohne_gegenstaende = erstes(v->daten->eigene, "eigene Builds").kern.empty();
          merke("eigen_knoepfe", gepackt(v->knopf_umbenennen->pfad()) && gepackt(v->knopf_loeschen->pfad()) &&
-                                    kacheln(*v->kern_gitter) > 0 && passt,
-               fmt::format("{} Kern, {} Flex, {} von {} px{}", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter), noetig,
-                           sichtbar, noetig > sichtbar ? "; mehr Kacheln als Platz: gerollt sind die Knoepfe zu sehen" : ""));
+                                    (kacheln(*v->kern_gitter) > 0 || ohne_gegenstaende) && passt,
+               fmt::format("{} Kern, {} Flex, {} von {} px{}{}", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter), noetig,
+                           sichtbar, noetig > sichtbar ? "; mehr Kacheln als Platz: gerollt sind die Knoepfe zu sehen" : "",
+                           ohne_gegenstaende ? "; das Build hat keine Gegenstaende, aus einem Turm ohne" : ""));
        }},
       {"eigen_aktiv", [&] {
          eigen_slug = v->angesehen;
@@ -814,8 +828,10 @@ fl::Szenario Szene::sprachen() {
          merke("englisch_items",
                std::find(woerter.begin(), woerter.end(), erste->seltenheit) != woerter.end() && erste->fremdsprache.empty() &&
                    v->seltenheitswahl->werte().front() == "All rarities" && v->paketwahl->werte().front() == "All packs" &&
-                   !v->filter_aktiv() && gift > 0 && v->treffer().size() == 185 && hinweis && (*hinweis)[0] == "Bomb Wagon" &&
-                   (*hinweis)[1].find("Bombenwagen") != std::string::npos && (*hinweis)[3].starts_with("In your towers:"),
+                   !v->filter_aktiv() && gift > 0 && v->treffer().size() == 185 && hinweis &&
+                   (*hinweis)[0] == namen.item("bomb_wagon", "en") &&
+                   (*hinweis)[1].find(namen.item("bomb_wagon", "de")) != std::string::npos &&
+                   (*hinweis)[3].starts_with("In your towers:"),
                fmt::format("Gift {} Treffer, erste Zeile {} ({}, Marke '{}'), Hinweis {}", gift, erste->name, erste->seltenheit,
                            erste->fremdsprache, hinweis ? (*hinweis)[0] + " / " + (*hinweis)[1] + " / " + (*hinweis)[3] : "-"));
          v->reiter->waehlen("builds");
@@ -985,10 +1001,15 @@ void Szene::sprach_urteile() {
              de.bilanz == app_theme::versalien("Deine Bilanz") && en.bilanz == app_theme::versalien("Your record") &&
              de.leiste == app_theme::versalien("Aktiv im Videzar") && en.leiste == app_theme::versalien("Active in the overlay"),
          "Hauptknopf, Bilanz und Leiste in beiden Sprachen");
-  const auto hat = [](const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); };
-  urteil(!de.kacheln.empty() && de.kacheln != en.kacheln && hat(de.kacheln, "Silberlanze") && hat(en.kacheln, "Silver Lance") &&
+  const auto hat = [](const std::vector<std::string>& kacheln, const std::string& name) {
+    return !name.empty() && std::any_of(kacheln.begin(), kacheln.end(),
+                                        [&](const std::string& k) { return pruefung::kachel_zeigt(k, name); });
+  };
+  const std::string lanze_de = namen.item("silver_lance", "de"), lanze_en = namen.item("silver_lance", "en");
+  urteil(!de.kacheln.empty() && de.kacheln != en.kacheln && hat(de.kacheln, lanze_de) && hat(en.kacheln, lanze_en) &&
              de2.kacheln == de.kacheln,
-         "Kachelnamen folgen der Sprache");
+         "Kachelnamen folgen der Sprache",
+         fmt::format("{} | {}", verbunden(de.kacheln, " / "), verbunden(en.kacheln, " / ")));
   urteil(!de.eintraege.empty() && de.eintraege.front() == "Automatisch" && !en.eintraege.empty() &&
              en.eintraege.front() == "Automatic" && de.eintraege.size() == en.eintraege.size() &&
              std::equal(de.eintraege.begin() + 1, de.eintraege.begin() + std::min<std::size_t>(8, de.eintraege.size()),
@@ -1005,14 +1026,16 @@ void Szene::sprach_urteile() {
 }
 
 // What the own-build scenario makes its two builds from: the group of the archive
-// with the most wins, its wins, and one single run (the first win outside them, else
-// the newest run).
+// with the most wins, its wins, and one single run (the first win outside them); without
+// a win, two single runs, as a user saves defeats (the same twice when the archive
+// holds only one).
 struct Baustoff {
   std::optional<build_identity::BuildIdentity> ident;
   std::string ohne_ident;  // why there is no build identity
   history_archive::Stand stand;
   std::vector<const history_archive::Archivlauf*> siege;
   const history_archive::Archivlauf* einzel = nullptr;
+  const history_archive::Archivlauf* anderer = nullptr;
   std::string gruppe = "keine Gruppe";
 };
 
@@ -1038,7 +1061,15 @@ Baustoff baustoff_lesen(const fs::path& daten, bool archiv_lesbar) {
       b.einzel = r;
       break;
     }
-  if (!b.einzel && !runs.empty()) b.einzel = runs[0];
+  // Without such a win, the newest runs whose towers hold items: a build saved from a
+  // tower of none has no tile to show.
+  const auto mit_turm = [&](const history_archive::Archivlauf* ausser) {
+    for (const auto* r : runs)
+      if (!r->turm_slugs.empty() && r != ausser) return r;
+    return ausser ? ausser : (runs.empty() ? nullptr : runs[0]);
+  };
+  if (!b.einzel) b.einzel = mit_turm(nullptr);
+  b.anderer = mit_turm(b.einzel);
   if (beste) b.gruppe = fmt::format("{}: {} Siege", beste->name, b.siege.size());
   return b;
 }
@@ -1127,8 +1158,9 @@ int selbstpruefung() {
     tk::rufen({"pack", ansicht->rahmen(), "-fill", "both", "-expand", 1});
     const auto bau_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - beginn).count();
     p.pruefe_zeit(bau_ms < 1200, "Ansicht in unter 1200 ms gebaut", fmt::format("{:.0f} ms", bau_ms));
+    const pruefung::Namen namen(daten);
     Szene sz{p, lauf, ansicht, steuerung, meldungen, daten, temp, stoff.ident ? &*stoff.ident : nullptr, stoff.siege,
-             stoff.einzel};
+             stoff.einzel, stoff.anderer, namen};
     sz.ohne_archiv = ohne_archiv;
     sz.ohne_items = ohne_items;
     if (ohne_zwei_siege) sz.auslassen({"eigene_bilanz"}, *ohne_zwei_siege);

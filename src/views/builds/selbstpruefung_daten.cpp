@@ -16,6 +16,7 @@
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/metabuilds.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/tempordner.hpp"
@@ -484,6 +485,37 @@ void kachelnamen_pruefen(Protokoll& p) {
       if (c != '-') ganz_ohne += c;
     p.pruefe(passt && ohne == ganz_ohne, fmt::format("Trennung von {} passt", ganz));
   }
+}
+
+bool kachel_zeigt(const std::string& gezeigt, const std::string& name) {
+  const auto ohne_umbruch = [](std::string text) {
+    std::erase(text, '\n');
+    return text;
+  };
+  std::string teil = ohne_umbruch(gezeigt);
+  static const std::string AUSLASSUNG = "\u2026";
+  const bool gekuerzt = teil.ends_with(AUSLASSUNG);
+  if (gekuerzt) teil.resize(teil.size() - AUSLASSUNG.size());
+  if (teil.empty()) return false;
+  for (const std::string& ganz : {name, ohne_umbruch(kachelname(name))})
+    if (gekuerzt ? ganz.starts_with(teil) : ganz == teil) return true;
+  return false;
+}
+
+Namen::Namen(const fs::path& daten) {
+  if (auto liste = itemliste::laden(daten / itemliste::DATEINAME)) items_ = std::move(*liste);
+  builds_ = metabuilds::lesen(daten / "builds.json").value_or(Json::array());
+}
+
+std::string Namen::item(const std::string& slug, std::string_view sprache) const {
+  const auto* i = items_ ? items_->nach_slug(slug) : nullptr;
+  return i ? itemliste::anzeigename(*i, sprache) : std::string();
+}
+
+std::string Namen::build(const std::string& slug) const {
+  for (const auto& b : builds_)
+    if (json_io::feldtext(b, "slug") == slug) return json_io::feldtext(b, "name");
+  return "";
 }
 
 }  // namespace qv::view_builds::pruefung

@@ -113,9 +113,19 @@ std::string stufen_block(const Stufen& paare) {
 std::string gekuerzt(std::string_view text, std::size_t zeichen) { return helfer::einzeilig_gekuerzt(text, zeichen); }
 
 std::string kachelname(const std::string& name) {
-  for (const auto& [ganz, getrennt] : NAME_UMBRUCH)
-    if (ganz == name) return std::string(getrennt);
-  return name;
+  // A word of the table breaks wherever it stands: a list may give it words before or
+  // after it ("Multifunktionswerkzeug der ewigen Dämmerung").
+  std::string aus;
+  std::size_t start = 0;
+  while (true) {
+    const auto ende = name.find(' ', start);
+    const std::string_view wort = std::string_view(name).substr(start, ende == std::string::npos ? ende : ende - start);
+    const auto* hand = std::find_if(NAME_UMBRUCH.begin(), NAME_UMBRUCH.end(), [&](const auto& e) { return e.first == wort; });
+    aus += hand == NAME_UMBRUCH.end() ? wort : hand->second;
+    if (ende == std::string::npos) return aus;
+    aus += ' ';
+    start = ende + 1;
+  }
 }
 
 std::string automatik_text() { return t("builds.automatik"); }

@@ -116,7 +116,7 @@ std::string stufen_text(const Stufen& paare);
 std::string stufen_block(const Stufen& paare);
 // The text on one line, at most zeichen characters ("…" at a cut).
 std::string gekuerzt(std::string_view text, std::size_t zeichen = LEXIKON_TEXT_ZEICHEN);
-// The tile's form of a name (hand-hyphenated where the table has it).
+// The tile's form of a name: each word of NAME_UMBRUCH in it hand-hyphenated.
 std::string kachelname(const std::string& name);
 
 std::string automatik_text();
