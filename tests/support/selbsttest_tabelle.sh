@@ -303,15 +303,21 @@ for befehl in "$@"; do
     nutzerdateien_kaputt/ausfuhr) muss=('^  echtes Archiv nicht lesbar \(.+\) - uebersprungen$') ;;
     nutzerdateien_kaputt/build_identity)
       muss=('^  Archiv nicht lesbar \(.+\) - uebersprungen$'); darf_nicht=('Archiv leer') ;;
-    # The user's archive can't be read: the self-test fails on that one cause, named once
-    # with the user's file, and on nothing else; the modules keep their own lines for it.
+    # The user's archive and own builds can't be read: the self-test fails on those two
+    # causes, each named once with the user's file, and on nothing else; the modules keep
+    # their own lines for them.
     nutzerdateien_kaputt/selftest)
-      muss=('^  Archiv nicht lesbar \(.+\) - uebersprungen$' '^[0-9]+ von [0-9]+ Selbstpruefungen bestanden, nicht: Archiv lesbar( \(.*\))?$')
+      muss=('^  Archiv nicht lesbar \(.+\) - uebersprungen$'
+            '^[0-9]+ von [0-9]+ Selbstpruefungen bestanden, nicht: Archiv lesbar, eigene_builds( \(.*\))?$')
       darf_nicht=('Archiv leer' "$ohne_siege")
-      einmal=("^  FEHL  Archiv lesbar: verlauf\\.json nicht lesbar: $wurzel/daten/data/verlauf\\.json: .+$" '^  FEHL  ')
+      einmal=("^  FEHL  Archiv lesbar: verlauf\\.json nicht lesbar: $wurzel/daten/data/verlauf\\.json: .+$"
+              "^  FEHLER eigene_builds\\.json des Nutzers lesbar  -> $wurzel/daten/data/eigene_builds\\.json ist unlesbar")
       [ $code -eq 1 ] || gruende+=("besteht mit einem Archiv, das nicht lesbar ist (Ende $code)") ;;
     nutzerdateien_kaputt/eigene_builds)
-      muss=('^  eigene_builds.json: vorhanden$' '^  Archiv nicht lesbar \(.+\) - uebersprungen$'); darf_nicht=("$ohne_siege") ;;
+      muss=('^  eigene_builds.json: vorhanden$' '^  Archiv nicht lesbar \(.+\) - uebersprungen$'
+            "^  FEHLER eigene_builds\\.json des Nutzers lesbar  -> $wurzel/daten/data/eigene_builds\\.json ist unlesbar")
+      darf_nicht=("$ohne_siege")
+      [ $code -eq 1 ] || gruende+=("besteht mit eigenen Builds, die nicht lesbar sind (Ende $code)") ;;
     ohne_konfig/app_config | ohne_konfig/selftest) muss=('^  Datei:  .*/config.json \(noch nicht da\)$') ;;
     # What needs the sources is skipped with that reason, or fails where its own line says
     # so; nothing is passed over no sources.
