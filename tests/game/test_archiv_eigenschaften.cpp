@@ -299,14 +299,34 @@ TEST(ArchivEigenschaften, AbgeschnittenesArchivIstDieUrsacheUndBleibtLiegen) {
   });
 }
 
-// An archive that reads but holds what no reader takes (a record that is no run, a run list
-// that is no list, bytes that are no UTF-8) is named once, with its path once and the reason.
+// An archive holding an entry that is no run is a cause too, named with its path once and
+// the entry's place, and left byte for byte where it is.
+TEST(ArchivEigenschaften, EintragOhneDurchgangIstDieUrsacheMitEinmalGenanntemPfad) {
+  test::eigenschaft(50, [] {
+    ordner_leeren();
+    Json archiv = archiv_erzeugen();
+    auto& laeufe = archiv["durchgaenge"];
+    const std::size_t platz = *rc::gen::inRange<std::size_t>(0, laeufe.size() + 1);
+    laeufe.insert(laeufe.begin() + static_cast<long>(platz), *rc::gen::element(Json(7), Json("x"), Json(nullptr), Json::array()));
+    const std::string text = json_io::text(archiv, 2);
+    const fs::path datei = ha::archivpfad();
+    test::schreiben(datei, text);
+    const auto ursache = ha::ursache(datei);
+    RC_ASSERT(ursache.has_value());
+    const std::string vorn = "verlauf.json nicht lesbar: " + datei.string() + ": Durchgang " + std::to_string(platz + 1) + " ";
+    RC_ASSERT(ursache->grund.starts_with(vorn));
+    RC_ASSERT(ursache->grund.find(datei.string(), vorn.size()) == std::string::npos);
+    RC_ASSERT(test::lesen(datei) == text);
+  });
+}
+
+// An archive that no reader takes for other reasons (a run list that is no list, bytes that
+// are no UTF-8) is named the same way: its path once, and the reason.
 TEST(ArchivEigenschaften, UrsacheNenntDenPfadEinmal) {
   struct Fall {
     std::string inhalt, grund;
   };
   const std::vector<Fall> faelle{
-      {R"({"durchgaenge": [{"datum": "2026-01-01"}, 5]})", "Durchgang 2 ist kein Objekt, sondern eine Zahl"},
       {R"({"durchgaenge": {"a": 1}})", "durchgaenge ist keine Liste"},
       {"{\"durchgaenge\": [], \"x\": \"\xff\"}", "kein gueltiges UTF-8 (Byte 27)"},
   };
