@@ -33,6 +33,7 @@ namespace qv::game_control {
 struct Spielzustand;
 class Spielsteuerung;
 class SpielstandBeobachter;
+struct Stoerung;
 }
 
 namespace qv::app {
@@ -207,6 +208,9 @@ class Anwendung {
   void spiel_da(const game_control::Spielzustand& zustand);
   void spiel_weg(const game_control::Spielzustand& zustand);
   void neuer_durchgang(const json_io::Json& run);
+  // A failure of the save watch or of one of its passes, in the footer unless the store
+  // report shows it already; the views show the runs a failed write left out all the same.
+  void stoerung_melden(const game_control::Stoerung& stoerung);
   void ansichten_auffrischen(const std::vector<std::string>& namen);
   void spielzustand_pruefen();
 

@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "app/anwendung.hpp"
+#include "game/game_control.hpp"
 
 namespace qv::app {
 
@@ -20,8 +22,9 @@ struct Anwendung::Hintergrund : std::enable_shared_from_this<Hintergrund> {
   // shutdown began or the window is gone.
   void auf_ui(std::function<void(Anwendung&)> fn);
   // Start-up thread: starts the save watch with a silent first pass and keeps
-  // it, or stops it again at once when the shutdown has begun meanwhile.
-  void spielstand_beobachten();
+  // it, or stops it again at once when the shutdown has begun meanwhile. What stopped
+  // that first pass, for the start to tell after its own messages (which would cover it).
+  std::optional<game_control::Stoerung> spielstand_beobachten();
   // Shutdown: the save watch to stop (null when none runs); none is kept after this.
   std::shared_ptr<game_control::SpielstandBeobachter> beobachter_nehmen();
 

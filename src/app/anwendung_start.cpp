@@ -35,17 +35,21 @@ void start_hintergrund(const std::shared_ptr<Anwendung::Hintergrund>& h, const s
     h->auf_ui([text = std::move(text), art = std::move(art)](Anwendung& a) { a.melde(text, art); });
   };
 
-  // A sync that failed leaves the save's runs out of the archive: the user learns it. No save at
-  // all is no failure, and a failed write the store report tells already.
+  // A sync that failed leaves the save's runs out of the archive: the user learns it, in the
+  // window's words; the log keeps every detail. No save at all is no failure, and a failed
+  // write the store report tells already.
   std::optional<history_archive::Sicherungsbilanz> bilanz;
-  std::optional<std::string> nicht_gesichert;
+  std::optional<history_archive::Hindernis> nicht_gesichert;
   try {
     bilanz = history_archive::sichere(false);
-    if (bilanz->fehler && !bilanz->ohne_spielstand && !bilanz->schreibfehler_gemeldet) nicht_gesichert = bilanz->fehler;
+    if (bilanz->fehler && !bilanz->ohne_spielstand && !bilanz->schreibfehler_gemeldet) {
+      nicht_gesichert = bilanz->hindernis;
+      log("Verlauf nicht gesichert: " + *bilanz->fehler);
+    }
   } catch (...) {
-    nicht_gesichert = fehlertext();
+    nicht_gesichert = history_archive::hindernis_von(std::current_exception());
+    log("Verlauf nicht gesichert: " + fehlertext());
   }
-  if (nicht_gesichert) log("Verlauf nicht gesichert: " + *nicht_gesichert);
   if (stopp.stop_requested()) return;
 
   try {
@@ -67,8 +71,9 @@ void start_hintergrund(const std::shared_ptr<Anwendung::Hintergrund>& h, const s
   }
   if (stopp.stop_requested()) return;
 
+  std::optional<game_control::Stoerung> erster_abgleich;
   try {
-    h->spielstand_beobachten();
+    erster_abgleich = h->spielstand_beobachten();
   } catch (...) {
     melde(t("anwendung.m.waechter_nicht_gestartet", {{"fehler", fehlertext()}}), "warn");
   }
@@ -105,10 +110,12 @@ void start_hintergrund(const std::shared_ptr<Anwendung::Hintergrund>& h, const s
   } catch (...) {
   }
   if (spiel_laeuft) h->auf_ui([](Anwendung& a) { a.videzar_still_an(); });
-  // Told after the start's own messages, which would cover it at once.
+  // Told after the start's own messages, which would cover them at once: the save watch's
+  // first pass, then the start's own sync.
+  if (erster_abgleich) h->auf_ui([stoerung = *erster_abgleich](Anwendung& a) { a.stoerung_melden(stoerung); });
   if (nicht_gesichert)
     h->auf_ui([grund = *nicht_gesichert](Anwendung& a) {
-      a.melde([grund] { return t("anwendung.m.verlauf_nicht_gesichert", {{"fehler", grund}}); }, "warn");
+      a.melde([grund] { return t("anwendung.m.verlauf_nicht_gesichert", {{"fehler", grund.text()}}); }, "warn");
     });
 
   // A store set aside, reset or not written at start (the settings while the window was
@@ -131,33 +138,60 @@ void Anwendung::Hintergrund::auf_ui(std::function<void(Anwendung&)> fn) {
   });
 }
 
-void Anwendung::Hintergrund::spielstand_beobachten() {
+std::optional<game_control::Stoerung> Anwendung::Hintergrund::spielstand_beobachten() {
   auto watch = std::make_shared<game_control::SpielstandBeobachter>(
       game_control::SpielstandBeobachter::Optionen{.konfig = config});
   std::weak_ptr<Hintergrund> schwach = shared_from_this();
   watch->beim_neuen_durchgang([schwach](const json_io::Json& run) {
     if (auto h = schwach.lock()) h->auf_ui([run](Anwendung& a) { a.neuer_durchgang(run); });
   });
-  watch->beim_fehler([schwach](const std::string& meldung) {
-    if (auto h = schwach.lock())
-      h->auf_ui([meldung](Anwendung& a) {
-        a.melde(meldung, "warn");
-        // Runs a failed write left out of the file are shown all the same.
-        a.ansichten_auffrischen({"uebersicht", "statistik", "builds"});
-      });
+  // The first pass's failure is kept for the start; every later one is told as it happens.
+  struct Erster {
+    std::mutex mutex;
+    bool laeuft = true;
+    std::optional<game_control::Stoerung> stoerung;
+  };
+  auto erster = std::make_shared<Erster>();
+  watch->beim_fehler([schwach, erster](const game_control::Stoerung& stoerung) {
+    {
+      std::lock_guard l(erster->mutex);
+      if (erster->laeuft) {
+        erster->stoerung = stoerung;
+        return;
+      }
+    }
+    if (auto h = schwach.lock()) h->auf_ui([stoerung](Anwendung& a) { a.stoerung_melden(stoerung); });
   });
-  if (!watch->starten(true)) {
+  const bool gestartet = watch->starten(true);
+  const auto erste_stoerung = [&erster] {
+    std::lock_guard l(erster->mutex);
+    erster->laeuft = false;
+    return std::move(erster->stoerung);
+  }();
+  if (!gestartet) {
     auf_ui([](Anwendung& a) { a.melde([] { return t("anwendung.m.spielstand_fehlt"); }, "warn"); });
-    return;
+    return erste_stoerung;
   }
   std::unique_lock lock(mutex);
   if (beendet) {
     // The shutdown has passed the save watch's step already: this watch is stopped here.
     lock.unlock();
     watch->stoppen(1.0);
-    return;
+    return erste_stoerung;
   }
   beobachter = std::move(watch);
+  return erste_stoerung;
+}
+
+void Anwendung::stoerung_melden(const game_control::Stoerung& stoerung) {
+  // A failed write stands in the footer already, until it is mended.
+  if (!stoerung.schon_gemeldet)
+    melde([grund = stoerung.grund, ohne = stoerung.ohne_beobachtung] {
+      return t(ohne ? "anwendung.m.waechter_nicht_gestartet" : "anwendung.m.verlauf_nicht_gesichert",
+               {{"fehler", grund.text()}});
+    }, "warn");
+  // Runs a failed write left out of the file are shown all the same.
+  ansichten_auffrischen({"uebersicht", "statistik", "builds"});
 }
 
 std::shared_ptr<game_control::SpielstandBeobachter> Anwendung::Hintergrund::beobachter_nehmen() {

@@ -48,11 +48,10 @@ void leeren(const std::string& widget) {
   for (const auto& kind : tk::als_liste(rufen({"winfo", "children", widget}))) rufen({"destroy", kind});
 }
 
-// Numbers by the display's rule, anything else as text.
+// Numbers by the display's rule, anything else as text, shown as every text from the save is.
 std::string wert_text(const Json& wert) {
   if (wert.is_number()) return app_theme::zahl_nie_null(wert);
-  if (wert.is_string()) return wert.get<std::string>();
-  return json_io::py_text(wert);
+  return helfer::sichtbar(wert.is_string() ? wert.get_ref<const std::string&>() : json_io::py_text(wert));
 }
 
 bool ist_figur(const Json& w) { return w.is_number() && w.get<double>() != 0.0; }
@@ -76,12 +75,12 @@ std::optional<std::string> buildname_anzeigen(const build_identity::BuildIdentit
   try {
     std::string name = uebersicht_daten::buildname(identitaet, run);
     if (name.empty() || name == app_theme::LEERWERT) return std::nullopt;
-    return name;
+    return helfer::sichtbar(name);
   } catch (...) {
   }
   try {
     std::string roh = identitaet->classify(run.turm_slugs).name;
-    if (!roh.empty()) return roh;
+    if (!roh.empty()) return helfer::sichtbar(roh);
   } catch (...) {
   }
   return std::nullopt;
@@ -204,7 +203,7 @@ void DurchgangFlyout::zeigen(const history_archive::Archivlauf& lauf, const buil
     std::vector<std::pair<std::string, std::string>> paare;
     int gezaehlt = 0;
     for (auto it = mapping.begin(); it != mapping.end() && gezaehlt < PLATZVERBESSERUNGEN_HOECHSTENS; ++it, ++gezaehlt)
-      if (!it.value().is_null()) paare.emplace_back(it.key(), wert_text(it.value()));
+      if (!it.value().is_null()) paare.emplace_back(helfer::sichtbar(it.key()), wert_text(it.value()));
     block(t("anwendung.d.platzverbesserungen"), paare);
   }
 

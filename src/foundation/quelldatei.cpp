@@ -94,17 +94,22 @@ std::string nicht_lesbar(int fehler) {
 }
 
 
-std::optional<std::string> unzugaenglich(const fs::path& datei) {
+int zugangsfehler(const fs::path& datei) {
   struct stat st {};
-  if (::stat(datei.c_str(), &st) != 0) {
-    if (errno != ENOENT) return nicht_lesbar(errno);
-    return ::lstat(datei.c_str(), &st) == 0 ? std::string("ist eine Verknuepfung ins Leere") : std::string("fehlt");
-  }
-  if (S_ISDIR(st.st_mode)) return nicht_lesbar(EISDIR);
+  if (::stat(datei.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
   const int fd = ::open(datei.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nicht_lesbar(errno);
+  if (fd < 0) return errno;
   ::close(fd);
-  return std::nullopt;
+  return 0;
+}
+
+std::optional<std::string> unzugaenglich(const fs::path& datei) {
+  const int fehler = zugangsfehler(datei);
+  if (fehler == 0) return std::nullopt;
+  if (fehler != ENOENT) return nicht_lesbar(fehler);
+  struct stat st {};
+  return ::lstat(datei.c_str(), &st) == 0 ? std::string("ist eine Verknuepfung ins Leere") : std::string("fehlt");
 }
 
 std::expected<Json, std::string> json_lesen(const fs::path& datei) {

@@ -27,6 +27,10 @@ using json_io::Json;
 // else "nicht lesbar (keine Berechtigung)" and the like.
 std::string nicht_lesbar(int fehler);
 
+// The system's error number that keeps a file from being read at all (EISDIR for a folder,
+// ENOENT for a link that leads nowhere), checked without reading it; 0 for a readable file.
+int zugangsfehler(const std::filesystem::path& datei);
+
 // Why a file can't be read at all (a folder, no right to read it, missing), checked
 // without reading it; nothing when it is a readable file.
 std::optional<std::string> unzugaenglich(const std::filesystem::path& datei);

@@ -258,7 +258,21 @@ struct SpielstandBeobachter::Kern {
     ausloeser_cv.notify_all();
   }
 
-  void fehler_melden(const std::string& meldung) {
+  // What a pass threw, as its listeners hear it.
+  Stoerung stoerung_von(const std::exception_ptr& fehler) const {
+    try {
+      std::rethrow_exception(fehler);
+    } catch (const SicherungFehlgeschlagen& e) {
+      const auto& b = e.bilanz;
+      return {e.what(), b.hindernis.value_or(history_archive::Hindernis{"sicherung.unerwartet"}), b.schreibfehler_gemeldet};
+    } catch (const SpielstandUnlesbar& e) {
+      return {e.what(), {"sicherung.spielstand_unlesbar", {{"datei", pfad ? pfad->string() : ""}}}};
+    } catch (...) {
+      return {helfer::ausnahme_meldung(fehler), history_archive::hindernis_von(fehler)};
+    }
+  }
+
+  void fehler_melden(const Stoerung& meldung) {
     std::vector<Fehlerrueckruf> kopie;
     {
       std::lock_guard l(rueckruf_mutex);
@@ -285,7 +299,7 @@ struct SpielstandBeobachter::Kern {
       if (!l->id.empty()) bekannt.insert(l->id);
     const auto bilanz = history_archive::sichere(false);
     // A refused or failed write loses nothing yet, but it must not pass unseen.
-    if (bilanz.fehler) throw SicherungFehlgeschlagen(*bilanz.fehler);
+    if (bilanz.fehler) throw SicherungFehlgeschlagen(bilanz);
 
     Json neue = Json::array();
     // The sync replaced the snapshot: the runs it added are those of the new one not known before.
@@ -315,8 +329,11 @@ struct SpielstandBeobachter::Kern {
   static void lauschen(const std::shared_ptr<Kern>& k, const std::stop_token& stopp,
                        const std::shared_ptr<platform::Verzeichniswache>& wache, int oeffnungsfehler) {
     if (!wache) {
-      k->fehler_melden(fmt::format("Ordner {} nicht beobachtbar: Errno {}", k->pfad->parent_path().string(),
-                                   oeffnungsfehler));
+      const std::string ordner = k->pfad->parent_path().string();
+      k->fehler_melden({fmt::format("Ordner {} nicht beobachtbar: Errno {}", ordner, oeffnungsfehler),
+                        {"sicherung.ordner_unbeobachtbar", {{"ordner", ordner}}, oeffnungsfehler},
+                        false,
+                        true});
       return;
     }
     const std::string name = helfer::klein_ascii(k->pfad->filename().string());
@@ -357,10 +374,10 @@ struct SpielstandBeobachter::Kern {
       if (stopp.stop_requested()) return;
       try {
         k->abgleich(true, stopp);
-      } catch (const std::exception& e) {
+      } catch (...) {
         if (stopp.stop_requested()) return;
         ++k->fehler;
-        k->fehler_melden(e.what());
+        k->fehler_melden(k->stoerung_von(std::current_exception()));
       }
     }
   }
@@ -435,10 +452,13 @@ bool SpielstandBeobachter::starten(bool beim_start_sichern) {
     kern_->wache = wache;
   }
   if (beim_start_sichern) {
+    // Its failure is told like a later pass's: the runs it could not take stay out of the archive.
     try {
       kern_->abgleich(false);
-    } catch (const std::exception& e) {
-      std::cout << "Erstabgleich des Archivs scheiterte: " << e.what() << std::endl;
+    } catch (...) {
+      const Stoerung stoerung = kern_->stoerung_von(std::current_exception());
+      std::cout << "Erstabgleich des Archivs scheiterte: " << stoerung.text << std::endl;
+      kern_->fehler_melden(stoerung);
     }
   }
   {

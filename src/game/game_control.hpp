@@ -16,6 +16,7 @@
 
 #include "foundation/faeden.hpp"
 #include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::app_config {
 class Konfiguration;
@@ -44,7 +45,20 @@ class SpielstandUnlesbar : public std::runtime_error {
 // The archive sync behind a pass failed or refused to write; the text is its reason.
 class SicherungFehlgeschlagen : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit SicherungFehlgeschlagen(const history_archive::Sicherungsbilanz& bilanz)
+      : std::runtime_error(bilanz.fehler.value_or("")), bilanz(bilanz) {}
+  history_archive::Sicherungsbilanz bilanz;
+};
+
+// What stopped a pass or the watch: the console's German line with every detail, and the
+// reason in the window's words.
+struct Stoerung {
+  std::string text;
+  history_archive::Hindernis grund;
+  // The store report tells it already and keeps it in view (a failed write of the archive).
+  bool schon_gemeldet = false;
+  // The watch sees no change from now on (its folder can't be watched); a pass still can run.
+  bool ohne_beobachtung = false;
 };
 
 struct Gelesen {
@@ -79,7 +93,7 @@ class SpielstandBeobachter {
     app_config::Konfiguration* konfig = nullptr;
   };
   using Durchgangsrueckruf = std::function<void(const Json& archivsatz)>;
-  using Fehlerrueckruf = std::function<void(const std::string& meldung)>;
+  using Fehlerrueckruf = std::function<void(const Stoerung& stoerung)>;
 
   SpielstandBeobachter();
   explicit SpielstandBeobachter(Optionen optionen);

@@ -34,6 +34,7 @@
 #include "foundation/pruefsummen.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
 #include "foundation/systemgrund.hpp"
 #include "game/codex.hpp"
@@ -478,7 +479,7 @@ std::optional<std::string> text_streng_lesen() {
   if (!fs::exists(p, ec) && !ec) return std::nullopt;
 
   std::optional<std::string> text;
-  std::string letzter_fehler;
+  int letzter_fehler = 0;
   for (int versuch = 1; versuch <= LESE_VERSUCHE && !text; ++versuch) {
     auto ergebnis = einmal_lesen(p);
     if (ergebnis.text) {
@@ -486,18 +487,22 @@ std::optional<std::string> text_streng_lesen() {
       break;
     }
     if (ergebnis.fehler == ENOENT && !fs::exists(p, ec)) return std::nullopt;
-    letzter_fehler = systemgrund::text(ergebnis.fehler);
+    letzter_fehler = ergebnis.fehler;
     if (versuch < LESE_VERSUCHE)
       std::this_thread::sleep_for(std::chrono::duration<double>(LESE_PAUSE_S * versuch));
   }
-  if (!text)
-    throw ArchivGesperrt(fmt::format("Archiv {} liess sich nach {} Anlaeufen nicht lesen ({}). Es wurde NICHT angetastet.",
-                                     p.string(), LESE_VERSUCHE, letzter_fehler));
+  if (!text) {
+    const std::string grund = fmt::format("liess sich nach {} Anlaeufen nicht lesen ({})", LESE_VERSUCHE,
+                                          systemgrund::protokolltext(letzter_fehler));
+    throw ArchivGesperrt(fmt::format("Archiv {} {}. Es wurde NICHT angetastet.", p.string(), grund), p, grund,
+                         letzter_fehler);
+  }
   // As every reader of the file takes it: an editor's byte-order mark is no part of it.
   if (text->starts_with(json_io::BOM)) text->erase(0, json_io::BOM.size());
-  if (!json_schnell::ist_utf8(*text))
-    throw std::runtime_error(fmt::format("Archiv {} ist kein gueltiges UTF-8 (Byte {}) - nicht angetastet", p.string(),
-                                         json_io::utf8_fehler(*text).value_or(0) + 1));
+  if (!json_schnell::ist_utf8(*text)) {
+    const std::string grund = fmt::format("kein gueltiges UTF-8 (Byte {})", json_io::utf8_fehler(*text).value_or(0) + 1);
+    throw ArchivUnbrauchbar(fmt::format("Archiv {} ist {} - nicht angetastet", p.string(), grund), p, grund);
+  }
   return text;
 }
 
@@ -557,7 +562,10 @@ std::optional<Gerippe> streng_lesen(bool werte = false, std::string* beiseite = 
   try {
     gerippe_lesen(g, werte);
   } catch (const Formfehler& e) {
-    if (liegen_lassen) throw std::runtime_error(grund_ohne_archiv(g.text, e.what()));
+    if (liegen_lassen) {
+      const std::string grund = grund_ohne_archiv(g.text, e.what());
+      throw ArchivUnbrauchbar(grund, p, grund);
+    }
     const std::string warnung = beiseitelegen(p, grund_ohne_archiv(g.text, e.what()));
     if (beiseite) *beiseite = warnung;
     return std::nullopt;
@@ -567,7 +575,8 @@ std::optional<Gerippe> streng_lesen(bool werte = false, std::string* beiseite = 
     g.liste = true;
   }
   // A run list of another kind is no empty archive: writing over it would lose it.
-  if (!g.liste) throw std::runtime_error(fmt::format("Archiv {}: durchgaenge ist keine Liste", p.string()));
+  if (!g.liste) throw ArchivUnbrauchbar(fmt::format("Archiv {}: durchgaenge ist keine Liste", p.string()), p,
+                                        "durchgaenge ist keine Liste");
   nur_laeufe(g, p);
   return g;
 }
@@ -749,10 +758,30 @@ void to_json(Json& j, const Sicherungsbilanz& b) {
 
 fs::path archivpfad() { return pfade::daten_dir() / DATEINAME; }
 
+std::string Hindernis::text() const {
+  std::vector<sprache::Paar> paare(werte.begin(), werte.end());
+  if (fehlernummer) paare.emplace_back("grund", systemgrund::text(*fehlernummer));
+  return sprache::t(schluessel, sprache::Werte(std::span<const sprache::Paar>(paare)));
+}
+
+Hindernis hindernis_von(const std::exception_ptr& fehler) {
+  const auto datei = [](const Archivfehler& e) { return (e.datei.empty() ? archivpfad() : e.datei).string(); };
+  try {
+    std::rethrow_exception(fehler);
+  } catch (const ArchivGesperrt& e) {
+    return {"sicherung.archiv_gesperrt", {{"datei", datei(e)}}, e.fehlernummer};
+  } catch (const ArchivUnbrauchbar& e) {
+    return {"sicherung.archiv_beschaedigt", {{"datei", datei(e)}}};
+  } catch (...) {
+  }
+  return {"sicherung.unerwartet"};
+}
+
 bool eigener_lauf(const Json& satz, std::size_t platz, std::unordered_set<std::string>& ids, const fs::path& datei) {
-  if (!satz.is_object())
-    throw std::runtime_error(quelldatei::benennen(
-        datei, fmt::format("Durchgang {} ist kein Objekt, sondern {} - nicht angetastet", platz, quelldatei::art_von(satz))));
+  if (!satz.is_object()) {
+    const std::string grund = fmt::format("Durchgang {} ist kein Objekt, sondern {}", platz, quelldatei::art_von(satz));
+    throw ArchivUnbrauchbar(quelldatei::benennen(datei, grund + " - nicht angetastet"), datei, grund);
+  }
   const Json& id = json_io::feld(satz, "_id");
   return !id.is_string() || id.get_ref<const std::string&>().empty() || ids.insert(id.get<std::string>()).second;
 }
@@ -867,34 +896,42 @@ bool ohne_slug(const Json& turm, std::set<std::string>& unbekannt) {
 Sicherungsbilanz sichere(bool verbose) {
   std::lock_guard sperre(g_sync);
   Sicherungsbilanz b;
-  const auto melden = [&](const std::string& text, const char* praefix = "") {
+  const fs::path p = archivpfad();
+  const auto melden = [&](const std::string& text, Hindernis hindernis, const char* praefix = "") {
     b.fehler = text;
+    b.hindernis = std::move(hindernis);
     if (verbose) std::cout << praefix << text << std::endl;
     return b;
   };
+  const auto im_archiv = [&p](std::string_view schluessel) { return Hindernis{schluessel, {{"datei", p.string()}}}; };
 
   const auto dateien = savefile::find_save_files();
   if (dateien.empty()) {
     // A save place holding something unreadable (a broken link, a folder) is a failure; none at all is not.
-    const auto unbrauchbar = savefile::spielstand_unbrauchbar();
-    b.ohne_spielstand = !unbrauchbar;
-    return melden(unbrauchbar.value_or("keine Spielstanddatei gefunden"));
+    const auto ort = savefile::unbrauchbarer_spielstand();
+    b.ohne_spielstand = !ort;
+    if (!ort) return melden("keine Spielstanddatei gefunden", {"sicherung.kein_spielstand"});
+    return melden(*savefile::spielstand_unbrauchbar(),
+                  {"sicherung.spielstand_ort", {{"datei", ort->string()}}, quelldatei::zugangsfehler(*ort)});
   }
-  if (const auto grund = itemliste_unbrauchbar()) return melden("Spielstand nicht gesichert: " + *grund);
+  if (const auto grund = itemliste_unbrauchbar())
+    return melden("Spielstand nicht gesichert: " + *grund,
+                  {"sicherung.itemliste", {{"datei", itemliste::standardpfad().string()}}});
   Json inhalt;
   try {
     inhalt = savefile::read_save(dateien.front());
   } catch (const std::exception& e) {
-    return melden(std::string("Spielstand nicht lesbar: ") + e.what());
+    return melden(std::string("Spielstand nicht lesbar: ") + e.what(),
+                  {"sicherung.spielstand_unlesbar", {{"datei", dateien.front()}}});
   }
   // One writer at a time, across processes: no other sync writes between this read and this write.
-  const fs::path p = archivpfad();
   const auto archivsperre = speicher::sperren(p);
   if (!archivsperre) {
     ablage::melden({.datei = DATEINAME, .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
                     .fehlernummer = archivsperre.error().fehlernummer, .pfad = p});
     b.schreibfehler_gemeldet = true;
-    return melden(archivsperre.error().text);
+    return melden(archivsperre.error().text,
+                  {"sicherung.nicht_geschrieben", {{"datei", p.string()}}, archivsperre.error().fehlernummer});
   }
   // The snapshot of the very file about to be read takes the new runs without a read of its own.
   Stand vorher;
@@ -907,7 +944,7 @@ Sicherungsbilanz sichere(bool verbose) {
   try {
     gelesen = streng_lesen();
   } catch (const ArchivGesperrt& e) {
-    return melden(e.what());
+    return melden(e.what(), hindernis_von(std::current_exception()));
   }
   Gerippe g = gelesen ? std::move(*gelesen) : leeres_gerippe();
   if (verbose && g.doppelt > 0)
@@ -921,7 +958,7 @@ Sicherungsbilanz sichere(bool verbose) {
       return melden(fmt::format("Archiv verlauf.json ist {} Bytes gross, liefert aber keinen Durchgang - nicht "
                                 "ueberschrieben. Bitte die Datei ansehen.",
                                 groesse),
-                    "WARNUNG: ");
+                    im_archiv("sicherung.archiv_ohne_laeufe"), "WARNUNG: ");
   }
 
   std::unordered_set<std::string> bekannt;
@@ -990,8 +1027,8 @@ Sicherungsbilanz sichere(bool verbose) {
     if (const auto it = oben(g, name); it != g.felder.end()) it->second = std::move(wert);
     else g.felder.emplace_back(name, std::move(wert));
   };
-  const auto im_archiv = [&](const char* name) { return oben(g, name) != g.felder.end() ? oben(g, name)->second : Json(); };
-  const Json erste_im_archiv = im_archiv("erste_sicherung"), letzte_im_archiv = im_archiv("letzte_sicherung");
+  const auto feld_oben = [&](const char* name) { return oben(g, name) != g.felder.end() ? oben(g, name)->second : Json(); };
+  const Json erste_im_archiv = feld_oben("erste_sicherung"), letzte_im_archiv = feld_oben("letzte_sicherung");
   if (const auto erste = oben(g, "erste_sicherung"); erste == g.felder.end() || !wahr(erste->second))
     setzen("erste_sicherung", jetzt);
   setzen("letzte_sicherung", jetzt);
@@ -1006,7 +1043,7 @@ Sicherungsbilanz sichere(bool verbose) {
       return melden(fmt::format("Archiv verlauf.json haelt Zahlen ausserhalb jedes Bereichs und liess sich nicht "
                                 "sichern ({}) - nicht ueberschrieben",
                                 kopie.error()),
-                    "WARNUNG: ");
+                    im_archiv("sicherung.archiv_zahlen"), "WARNUNG: ");
     std::cout << "WARNUNG: Archiv verlauf.json hielt Zahlen ausserhalb jedes Bereichs, sie gelten als fehlend; "
                  "das Original liegt als "
               << kopie->filename().string() << " daneben" << std::endl;
@@ -1069,7 +1106,7 @@ Sicherungsbilanz sichere(bool verbose) {
     // them, as long as the file stays as it is (one replaced meanwhile is read afresh).
     const Stand datei = vorher && vorher->laeufe.size() == g.laeufe.size() ? vorher : stand_aus_stuecken(g);
     stand_ersetzen(datei.get(), reihe, neue, erste_im_archiv, letzte_im_archiv);
-    return melden(ok.error().text);
+    return melden(ok.error().text, {"sicherung.nicht_geschrieben", {{"datei", p.string()}}, ok.error().fehlernummer});
   }
   b.gesamt = anzahl;
   if (verbose && !unbekannt.empty())
@@ -1254,11 +1291,11 @@ std::optional<pruefrahmen::Ursache> ursache(const fs::path& echt) {
     try {
       (void)archivstand_unveraendert();
       return std::nullopt;
+    } catch (const Archivfehler& e) {
+      // The line names the file itself: the reason without it.
+      grund = e.grund.empty() ? e.what() : e.grund;
     } catch (const std::exception& e) {
       grund = e.what();
-      // A reason that names the file itself ("<path>: Durchgang 4 ...") follows the path once.
-      for (const std::string& pfad : {echt.string(), archivpfad().string()})
-        if (grund.starts_with(pfad + ": ")) grund.erase(0, pfad.size() + 2);
     }
   }
   return pruefrahmen::Ursache{echt.string(),

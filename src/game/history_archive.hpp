@@ -4,6 +4,7 @@
 // and never rewrites a record once archived.
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,7 +12,9 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "foundation/formatierung.hpp"
@@ -28,12 +31,44 @@ inline constexpr double LESE_PAUSE_S = 0.04;
 // An archive file this large that yields no run is never overwritten.
 inline constexpr std::uintmax_t BREMSE_BYTES = 200;
 
+// Why a sync archived nothing, in the window's words: a text of the catalog's family
+// "sicherung." with its values, and the system's error number as {grund} when there is one,
+// said in the language active when it is shown. The console's lines keep every detail, in German.
+struct Hindernis {
+  std::string_view schluessel;
+  std::vector<std::pair<std::string_view, std::string>> werte{};
+  std::optional<int> fehlernummer{};
+  std::string text() const;
+  bool operator==(const Hindernis&) const = default;
+};
+
+// The archive could not be read, or must not be written over: what() is the console's line;
+// the file and the bare reason stand apart for the lines that name the file themselves.
+class Archivfehler : public std::runtime_error {
+ public:
+  explicit Archivfehler(const std::string& text, fs::path datei = {}, std::string grund = {}, int fehlernummer = 0)
+      : std::runtime_error(text), datei(std::move(datei)), grund(std::move(grund)), fehlernummer(fehlernummer) {}
+  fs::path datei;
+  std::string grund;  // the reason without the file's name; empty: what() alone
+  int fehlernummer;   // the system's error number of a failed read; 0 when none
+};
+
 // The archive could not be read although the file itself is not known to be damaged:
 // the store is busy, not broken. Nothing may be written after it.
-class ArchivGesperrt : public std::runtime_error {
+class ArchivGesperrt : public Archivfehler {
  public:
-  using std::runtime_error::runtime_error;
+  using Archivfehler::Archivfehler;
 };
+
+// The archive is damaged in a way no reader reads and no sync may write over (no UTF-8, a run
+// list that is no list, a record in it that is no run): it is left as it is.
+class ArchivUnbrauchbar : public Archivfehler {
+ public:
+  using Archivfehler::Archivfehler;
+};
+
+// The window's words for what a sync threw: the archive busy or damaged, else an unexpected error.
+Hindernis hindernis_von(const std::exception_ptr& fehler);
 
 struct Sicherungsbilanz {
   int gelesen = 0;
@@ -51,6 +86,9 @@ struct Sicherungsbilanz {
   bool ohne_spielstand = false;
   // `fehler` is a write the store report already tells and keeps in view until it is mended.
   bool schreibfehler_gemeldet = false;
+  // `fehler` in the window's words, when the window has to tell it (neither no save at all
+  // nor a failed write the store report tells).
+  std::optional<Hindernis> hindernis;
 };
 void to_json(Json& j, const Sicherungsbilanz& b);
 

@@ -348,14 +348,19 @@ std::optional<fs::path> steam_ordner() {
 
 }  // namespace
 
-std::optional<std::string> spielstand_unbrauchbar() {
+std::optional<fs::path> unbrauchbarer_spielstand() {
   for (const fs::path& p : lokale_orte()) {
     // A link is something the user put there, also one that leads nowhere or round in a circle.
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(p, ec)) || fs::is_regular_file(p, ec)) continue;
-    return quelldatei::benennen(p, quelldatei::unzugaenglich(p).value_or("ist keine Datei")) + " - kein Spielstand gelesen";
+    if (fs::exists(fs::symlink_status(p, ec)) && !fs::is_regular_file(p, ec)) return p;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> spielstand_unbrauchbar() {
+  const auto p = unbrauchbarer_spielstand();
+  if (!p) return std::nullopt;
+  return quelldatei::benennen(*p, quelldatei::unzugaenglich(*p).value_or("ist keine Datei")) + " - kein Spielstand gelesen";
 }
 
 std::vector<std::string> suchorte() {

@@ -52,6 +52,8 @@ std::vector<std::string> suchorte();
 // When find_save_files finds none: what stands where the save belongs and is no readable
 // file ("<path> ist ein Ordner - kein Spielstand gelesen"); nothing when nothing stands there.
 std::optional<std::string> spielstand_unbrauchbar();
+// The path of that place alone.
+std::optional<std::filesystem::path> unbrauchbarer_spielstand();
 // Steam's install folder: the registry stand-in, else Steam's Linux folders.
 std::optional<std::string> _steam_pfad();
 

@@ -91,8 +91,8 @@ Waechter savewatch_starten(videzar::VidezarApp& app, Statushalter& anzeige) {
     w.beobachter = std::make_unique<game_control::SpielstandBeobachter>();
     w.beobachter->beim_neuen_durchgang(
         [&app](const Json& run) { rundenende(app, history_archive::Archivlauf::aus(run)); });
-    w.beobachter->beim_fehler([&anzeige](const std::string& meldung) {
-      waechter_warnen(anzeige, t("lauf.waechter_meldung", {{"fehler", meldung}}));
+    w.beobachter->beim_fehler([&anzeige](const game_control::Stoerung& stoerung) {
+      waechter_warnen(anzeige, t("lauf.waechter_meldung", {{"fehler", stoerung.grund.text()}}));
     });
     if (!w.beobachter->starten(true)) {
       w.beobachter.reset();

@@ -160,33 +160,74 @@ TEST_F(Hauptfensterstart, OhneSpielstandWarntDieFusszeileUndKeinWaechterLaeuft) 
   EXPECT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-"); }));
 }
 
-// A sync at start that failed leaves the save's runs out of the archive: the footer warns
-// with the reason in either language, start.log has the line, and the archive is not written.
+// A sync at start that failed leaves the save's runs out of the archive: the footer warns with
+// the file and the reason in the user's words, in either language, start.log has the line with
+// every detail, and the archive stays as it was.
 struct MisslungeneSicherung {
   const char* name;
   std::function<void(const fs::path& spielstand)> verderben;
-  std::string grund;  // a part of the reason the footer and the log give
+  std::string protokoll;  // a part of the log's German detail
+  // The footer in German and English, given the save's path.
+  std::function<std::pair<std::string, std::string>(const fs::path& spielstand)> fusszeile;
 };
 
 void PrintTo(const MisslungeneSicherung& fall, std::ostream* aus) { *aus << fall.name; }
 
 class MisslungenerStartabgleich : public Hauptfensterstart, public ::testing::WithParamInterface<MisslungeneSicherung> {};
 
+std::pair<std::string, std::string> im_archiv(const std::string& de, const std::string& en) {
+  const std::string a = history_archive::archivpfad().string();
+  return {"Verlauf nicht gesichert: das Archiv " + a + de, "Run history not saved: the archive " + a + en};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ursache, MisslungenerStartabgleich,
     ::testing::Values(
         MisslungeneSicherung{"ItemlisteKaputt",
                              [](const fs::path&) { test::schreiben(itemliste::standardpfad(), "[{\"slug\": "); },
-                             "Spielstand nicht gesichert: "},
+                             "Spielstand nicht gesichert: ",
+                             [](const fs::path&) {
+                               const std::string i = itemliste::standardpfad().string();
+                               return std::pair{"Verlauf nicht gesichert: die Itemliste " + i + " ist unbrauchbar",
+                                                "Run history not saved: the item list " + i + " cannot be used"};
+                             }},
         MisslungeneSicherung{"SpielstandKaputt", [](const fs::path& p) { test::schreiben(p, "kein Spielstand"); },
-                             "Spielstand nicht lesbar: "},
+                             "Spielstand nicht lesbar: ",
+                             [](const fs::path& p) {
+                               return std::pair{"Verlauf nicht gesichert: der Spielstand " + p.string() + " ist nicht lesbar",
+                                                "Run history not saved: the save file " + p.string() + " cannot be read"};
+                             }},
         // A link that leads nowhere is something the user put there: no plain "no save".
         MisslungeneSicherung{"SpielstandLinkInsLeere",
                              [](const fs::path& p) {
                                fs::remove(p);
                                fs::create_symlink(p.parent_path() / "weg.sav", p);
                              },
-                             " - kein Spielstand gelesen"}),
+                             " - kein Spielstand gelesen",
+                             [](const fs::path& p) {
+                               return std::pair{"Verlauf nicht gesichert: am Ort des Spielstands " + p.string() +
+                                                    " liegt keine lesbare Datei (nicht vorhanden)",
+                                                "Run history not saved: the save file's place " + p.string() +
+                                                    " holds no readable file (not there)"};
+                             }},
+        MisslungeneSicherung{"ArchivKeinUtf8",
+                             [](const fs::path&) {
+                               test::schreiben(history_archive::archivpfad(), "{\"durchgaenge\": [], \"x\": \"\xff\"}");
+                             },
+                             "ist kein gueltiges UTF-8",
+                             [](const fs::path&) {
+                               return im_archiv(" ist beschädigt und bleibt unverändert", " is damaged and stays as it is");
+                             }},
+        MisslungeneSicherung{"ArchivOhneLaeufe",
+                             [](const fs::path&) {
+                               test::schreiben(history_archive::archivpfad(),
+                                               "{\"durchgaenge\": [], \"notiz\": \"" + std::string(300, 'x') + "\"}");
+                             },
+                             "liefert aber keinen Durchgang",
+                             [](const fs::path&) {
+                               return im_archiv(" liefert keinen Durchgang, ist aber nicht leer, und bleibt unverändert",
+                                                " yields no run yet is not empty, and stays as it is");
+                             }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(MisslungenerStartabgleich, FusszeileUndStartprotokollNennenDenGrund) {
@@ -195,22 +236,43 @@ TEST_P(MisslungenerStartabgleich, FusszeileUndStartprotokollNennenDenGrund) {
       fs::exists(items) ? std::optional(test::lesen(items)) : std::nullopt;
   const fs::path spielstand = test::spielstand_ablegen(test::SynthSpielstand{}.lauf(test::SynthLauf::mit(3, 0, 7)));
   GetParam().verderben(spielstand);
+  const fs::path archiv = history_archive::archivpfad();
+  const std::optional<std::string> archiv_vorher =
+      fs::exists(archiv) ? std::optional(test::lesen(archiv)) : std::nullopt;
+  const auto [deutsch, englisch] = GetParam().fusszeile(spielstand);
   testing::internal::CaptureStdout();
   bauen();
-  const bool gewarnt = test::tk_bis([&] { return fusszeile().starts_with("Verlauf nicht gesichert: "); }, 30s);
+  const bool gewarnt = zeigt(deutsch);
   const std::string protokoll = testing::internal::GetCapturedStdout();
   if (items_vorher) test::schreiben(items, *items_vorher);
   else fs::remove(items);
   ASSERT_TRUE(gewarnt) << fusszeile();
-  EXPECT_NE(fusszeile().find(GetParam().grund), std::string::npos) << fusszeile();
   EXPECT_EQ(anwendung->meldung().ton(), "warn");
   EXPECT_NE(protokoll.find("] Verlauf nicht gesichert: "), std::string::npos) << protokoll;
-  EXPECT_NE(protokoll.find(GetParam().grund), std::string::npos) << protokoll;
+  EXPECT_NE(protokoll.find(GetParam().protokoll), std::string::npos) << protokoll;
   sprache::sprache_setzen("en");
-  EXPECT_TRUE(fusszeile().starts_with("Run history not saved: ")) << fusszeile();
-  EXPECT_NE(fusszeile().find(GetParam().grund), std::string::npos) << fusszeile();
+  EXPECT_EQ(fusszeile(), englisch);
   sprache::sprache_setzen("de");
-  EXPECT_FALSE(fs::exists(history_archive::archivpfad()));
+  EXPECT_EQ(fs::exists(archiv) ? std::optional(test::lesen(archiv)) : std::nullopt, archiv_vorher);
+  anwendung->beenden();
+}
+
+// The save watch's first sync, on the file it watches, fails although the start's own sync
+// passed: the footer says so like any failed sync, and start.log has the line.
+TEST_F(Hauptfensterstart, ErsterAbgleichDesWaechtersErreichtDieFusszeile) {
+  test::spielstand_ablegen(test::SynthSpielstand{}.lauf(test::SynthLauf::mit(3, 0, 7)));
+  const fs::path beobachtet = test::neuer_ordner("beobachtet") / "zvSave.ini";
+  test::schreiben(beobachtet, "[save1]\r\nstring=\"abc");
+  app_config::roh::set(app_config::konfiguration(), "spiel.spielstand_pfad", beobachtet.string());
+  testing::internal::CaptureStdout();
+  bauen();
+  const bool gewarnt = zeigt("Verlauf nicht gesichert: der Spielstand " + beobachtet.string() + " ist nicht lesbar");
+  const std::string protokoll = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(gewarnt) << fusszeile();
+  EXPECT_NE(protokoll.find("Erstabgleich des Archivs scheiterte: Spielstand nach "), std::string::npos) << protokoll;
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(fusszeile(), "Run history not saved: the save file " + beobachtet.string() + " cannot be read");
+  sprache::sprache_setzen("de");
   anwendung->beenden();
 }
 

@@ -187,6 +187,30 @@ TEST_F(Durchgangsfenster, DetailfeldZeigtDenDurchgang) {
   EXPECT_FALSE(anwendung->flyout_offen());
 }
 
+// Every text the panel takes from the save (slot upgrades' keys and values, encounter names as
+// texts and in records, values of other kinds) shows its control characters as escapes: none
+// acts on the label, vanishes or breaks its line.
+TEST_F(Durchgangsfenster, TexteAusDemSpielstandZeigenIhreSteuerzeichen) {
+  bauen();
+  const std::string roh("A\x1b[31m\n\0B", 9);
+  const std::string gezeigt = "A\\u001b[31m\\n\\u0000B";
+  Json verbesserungen = Json::object();
+  verbesserungen[roh] = roh;
+  verbesserungen["Liste"] = Json::array({roh});
+  const Json run = {{"ergebnis", "sieg"},
+                    {"platz_verbesserungen", verbesserungen},
+                    {"begegnungen", Json::array({roh, {{"name", roh}}})}};
+  anwendung->durchgang_zeigen(lauf(run));
+  const auto texte = texte_unter(anwendung->durchgang_flyout()->rolle());
+  for (const auto& text : texte)
+    EXPECT_FALSE(std::ranges::any_of(text, [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        << testing::PrintToString(text);
+  EXPECT_EQ(std::ranges::count(texte, gezeigt), 2) << testing::PrintToString(texte);  // the upgrade's key and value
+  EXPECT_TRUE(enthaelt(texte, gezeigt + ", " + gezeigt)) << testing::PrintToString(texte);
+  EXPECT_TRUE(std::ranges::any_of(texte, [&](const std::string& t) { return t.find(gezeigt) != std::string::npos && t.starts_with("[\""); }))
+      << testing::PrintToString(texte);
+}
+
 TEST_F(Durchgangsfenster, TurmnamenAufEnglischAusDerItemliste) {
   // The shipped item list comes back afterwards: the recognition of later tests reads it.
   const auto items = pfade::daten_dir() / "items.json";

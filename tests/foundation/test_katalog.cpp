@@ -32,7 +32,7 @@ std::vector<std::string> woerter(std::string_view s) {
 
 TEST(Katalog, UmfangUndFamilien) {
   const auto katalog = sp::katalog();
-  EXPECT_EQ(katalog.size(), 1183u);
+  EXPECT_EQ(katalog.size(), 1194u);
   std::map<std::string, int> familien;
   int zweiteilig = 0, eins = 0, mit_platzhaltern = 0, gleich = 0;
   std::set<std::string, std::less<>> namen, schluessel;
@@ -55,9 +55,9 @@ TEST(Katalog, UmfangUndFamilien) {
     namen.merge(n);
     gleich += e.fassungen[0].text == e.fassungen[1].text;
   }
-  EXPECT_EQ(zweiteilig, 704);
+  EXPECT_EQ(zweiteilig, 715);
   EXPECT_EQ(eins, 24);
-  EXPECT_EQ(mit_platzhaltern, 334);
+  EXPECT_EQ(mit_platzhaltern, 343);
   EXPECT_EQ(namen.size(), 126u);
   EXPECT_EQ(gleich, 49);
   for (const char* viele : {"eigen.kopf_viele", "eigen.spiele_viele", "builds.bilanz_gespielt_viele",
@@ -71,7 +71,8 @@ TEST(Katalog, UmfangUndFamilien) {
       {"videzar.demo.", 19},     {"videzar.ansicht.", 120}, {"bausteine.", 43},      {"bots.", 14},
       {"eigen.", 54},            {"statistik.", 144},       {"uebersicht.", 66},     {"builds.", 159},
       {"einstellungen.", 197},   {"lauf.", 44},             {"anwendung.", 82},      {"befehlszeile.", 147},
-      {"start.", 12},            {"grund.", 21},            {"netz.", 11},         {"konsole.", 2}};
+      {"start.", 12},            {"grund.", 21},            {"netz.", 11},         {"konsole.", 2},
+      {"sicherung.", 11}};
   EXPECT_EQ(familien, erwartet);
 }
 

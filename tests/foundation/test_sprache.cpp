@@ -306,7 +306,7 @@ TEST_F(Sprache, ProzessweiteAblageStandardImSpeicherDannEingesetzt) {
 TEST_F(Sprache, SelbstpruefungBesteht) {
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "sprache"});
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
-  EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN  (1183 Schluessel)"), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN  (1194 Schluessel)"), std::string::npos) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find("  ok    Werkzeug findet einen erfundenen Schluessel\n"), std::string::npos);
   EXPECT_NE(lauf.ausgabe.find("  ok    Kein benutzter Schluessel fehlt im Katalog\n"), std::string::npos);
 }

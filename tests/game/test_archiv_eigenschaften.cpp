@@ -320,6 +320,27 @@ TEST(ArchivEigenschaften, EintragOhneDurchgangIstDieUrsacheMitEinmalGenanntemPfa
   });
 }
 
+// An archive that no reader takes for other reasons (a run list that is no list, bytes that
+// are no UTF-8) is named the same way: its path once, and the reason.
+TEST(ArchivEigenschaften, UrsacheNenntDenPfadEinmal) {
+  struct Fall {
+    std::string inhalt, grund;
+  };
+  const std::vector<Fall> faelle{
+      {R"({"durchgaenge": {"a": 1}})", "durchgaenge ist keine Liste"},
+      {"{\"durchgaenge\": [], \"x\": \"\xff\"}", "kein gueltiges UTF-8 (Byte 27)"},
+  };
+  const fs::path datei = ha::archivpfad();
+  for (const auto& fall : faelle) {
+    ordner_leeren();
+    test::schreiben(datei, fall.inhalt);
+    const auto ursache = ha::ursache(datei);
+    ASSERT_TRUE(ursache.has_value()) << fall.grund;
+    EXPECT_EQ(ursache->grund, "verlauf.json nicht lesbar: " + datei.string() + ": " + fall.grund);
+    EXPECT_EQ(test::lesen(datei), fall.inhalt);
+  }
+}
+
 // A copy an earlier version set aside although it reads (a byte-order mark was enough) gives its
 // runs back at the next sync, once; a copy cut short gives back the runs before the cut.
 TEST(ArchivEigenschaften, BeiseitegelegteKopienKommenZurueck) {

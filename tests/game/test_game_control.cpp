@@ -155,9 +155,9 @@ TEST(Spielstandwache, EinSchubVonSchreibvorgaengenGibtEinenRueckruf) {
     std::lock_guard l(m);
     gemeldet.push_back(lauf);
   });
-  wache.beim_fehler([&](const std::string& text) {
+  wache.beim_fehler([&](const gc::Stoerung& stoerung) {
     std::lock_guard l(m);
-    fehler.push_back(text);
+    fehler.push_back(stoerung.text);
   });
 
   ASSERT_TRUE(wache.starten());
@@ -261,22 +261,36 @@ TEST(Spielstandwache, VerweigertesSchreibenDesArchivsErreichtDenFehlerrueckruf) 
   EXPECT_THROW(wache.einmal_pruefen(), gc::SicherungFehlgeschlagen);
 
   std::mutex m;
-  std::vector<std::string> fehler;
+  std::vector<gc::Stoerung> fehler;
   std::atomic<int> gemeldet{0};
-  wache.beim_fehler([&](const std::string& text) {
+  wache.beim_fehler([&](const gc::Stoerung& stoerung) {
     std::lock_guard l(m);
-    fehler.push_back(text);
+    fehler.push_back(stoerung);
   });
   wache.beim_neuen_durchgang([&](const Json&) { ++gemeldet; });
-  ASSERT_TRUE(wache.starten());  // its catch-up fails and is only printed
+  // Its catch-up fails: printed, and told to the listeners like every later pass.
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(wache.starten());
+  const std::string ausgabe = testing::internal::GetCapturedStdout();
+  EXPECT_NE(ausgabe.find("Erstabgleich des Archivs scheiterte: Archiv verlauf.json ist "), std::string::npos) << ausgabe;
+  {
+    std::lock_guard l(m);
+    ASSERT_EQ(fehler.size(), 1u);
+  }
   test::schreiben(p, mit_neuem_lauf(alt).lokal());
   ASSERT_TRUE(warten_bis([&] {
     std::lock_guard l(m);
-    return !fehler.empty();
+    return fehler.size() > 1;
   }));
   wache.stoppen();
   std::lock_guard l(m);
-  EXPECT_NE(fehler[0].find("nicht ueberschrieben"), std::string::npos) << fehler[0];
+  const history_archive::Hindernis erwartet{"sicherung.archiv_ohne_laeufe",
+                                            {{"datei", history_archive::archivpfad().string()}}};
+  for (const auto& f : fehler) {
+    EXPECT_NE(f.text.find("nicht ueberschrieben"), std::string::npos) << f.text;
+    EXPECT_EQ(f.grund, erwartet);
+    EXPECT_FALSE(f.schon_gemeldet);
+  }
   EXPECT_EQ(wache.zaehler().fehler, 1);
   EXPECT_EQ(gemeldet, 0);
   EXPECT_EQ(test::lesen(history_archive::archivpfad()), gross);
@@ -287,12 +301,12 @@ TEST(Spielstandwache, UnlesbarerSpielstandErreichtDenFehlerrueckruf) {
   gc::SpielstandBeobachter wache(kurz(p));
   std::mutex m;
   std::vector<std::string> fehler;
-  wache.beim_fehler([&](const std::string& text) {
+  wache.beim_fehler([&](const gc::Stoerung& stoerung) {
     std::lock_guard l(m);
-    fehler.push_back(text);
+    fehler.push_back(stoerung.text);
   });
   // A receiver that fails must not keep the others from hearing it.
-  wache.beim_fehler([](const std::string&) { throw std::runtime_error("kaputt"); });
+  wache.beim_fehler([](const gc::Stoerung&) { throw std::runtime_error("kaputt"); });
   ASSERT_TRUE(wache.starten(false));
   test::schreiben(p, "[save1]\r\nstring=\"abc");
   ASSERT_TRUE(warten_bis([&] {

@@ -64,7 +64,7 @@ add_test(NAME view_statistik.unlesbarer_spielstand COMMAND ${QV_FRISCHE_WURZEL}
   $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
   bash -c "mkdir -p \"$LOCALAPPDATA/ironShelf\" && printf '[save1]\\r\\nstring=\"SGFsbG8sIGtlaW4gU3BpZWxzdGFuZA==\"\\r\\n' > \"$LOCALAPPDATA/ironShelf/zvSave.ini\"" ";;"
   ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\" 2>&1; cat \"$QUARN_DATEN/../aus.txt\"
-    for z in '^    melde\\[warn\\] Nichts gesichert: Spielstand nicht lesbar: .*zvSave\\.ini: kein bekannter Abschnitt$' '^  FEHLER  Sichern gemeldet  -> Nichts gesichert: Spielstand nicht lesbar: ' '^1 FEHLER\\.$' 'Schlusszeile in Form'
+    for z in '^    melde\\[warn\\] Nichts gesichert: der Spielstand .*zvSave\\.ini ist nicht lesbar$' '^  FEHLER  Sichern gemeldet  -> Nichts gesichert: der Spielstand ' '^1 FEHLER\\.$' 'Schlusszeile in Form'
     do grep -q -E \"$z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(view_statistik.unlesbarer_spielstand PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)

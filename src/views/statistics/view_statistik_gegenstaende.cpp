@@ -160,13 +160,24 @@ void Ansicht::sichern_fertig(Ergebnis<history_archive::Sicherungsbilanz> ergebni
   if (!*lebt) return;
   sichern_knopf->sperren(false, t("statistik.sichern"));
   if (!ergebnis) {
-    melde(t("statistik.sichern_fehler", {{"grund", klartext(ergebnis.error())}}), "fehler");
+    // The archive's own reasons in its words; any other failure names the file and the system's reason.
+    bool vom_archiv = false;
+    try {
+      std::rethrow_exception(ergebnis.error());
+    } catch (const history_archive::Archivfehler&) {
+      vom_archiv = true;
+    } catch (...) {
+    }
+    const std::string grund =
+        vom_archiv ? history_archive::hindernis_von(ergebnis.error()).text() : klartext(ergebnis.error());
+    melde(t("statistik.sichern_fehler", {{"grund", grund}}), "fehler");
     return;
   }
   const auto& b = *ergebnis;
   const std::string gesamt = app_theme::zahl(b.gesamt);
   if (b.fehler) {
-    melde(t("statistik.sichern_nichts", {{"grund", *b.fehler}}), "warn");
+    const std::string grund = b.hindernis ? b.hindernis->text() : *b.fehler;
+    melde(t("statistik.sichern_nichts", {{"grund", grund}}), "warn");
     // Runs read but not written are in the snapshot all the same.
     if (b.ungesichert > 0) aktualisieren();
     return;

@@ -126,10 +126,16 @@ std::optional<fs::path> entwicklerwerkzeug() {
   return std::nullopt;
 }
 
+// The reason a sync archived nothing, in the user's words (the archive's own reasons by their file).
 Json verlauf_sichern() {
   try {
-    Json j = history_archive::sichere(false);
+    const auto bilanz = history_archive::sichere(false);
+    Json j = bilanz;
+    if (bilanz.hindernis) j["fehler"] = bilanz.hindernis->text();
     return j;
+  } catch (const history_archive::Archivfehler&) {
+    return {{"neu", 0}, {"bekannt", 0}, {"gesamt", 0},
+            {"fehler", history_archive::hindernis_von(std::current_exception()).text()}};
   } catch (...) {
     return {{"neu", 0}, {"bekannt", 0}, {"gesamt", 0}, {"fehler", fehlertext()}};
   }
