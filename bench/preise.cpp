@@ -5,6 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
@@ -43,25 +46,58 @@ void preis_lesen(benchmark::State& state) {
 }
 BENCHMARK(preis_lesen)->Unit(benchmark::kMicrosecond);
 
-void preis_lesen_nah(benchmark::State& state) {
-  const synth::Renderer r(test::quellbaum() / "data" / "sprites");
-  const auto satz = test::preissatz_aus(r, test::spiel_zeichnung(), test::neuer_ordner("spiel"));
+// One price in a shop of one field at the smallest window, grey, with its coin.
+struct KleinerLaden {
+  cv::Mat grau;
+  capture::Punkt muenze;
+  double ch = 0.0;
+};
+KleinerLaden kleiner_laden(int preis, const char* seltenheit, const test::Zeichnung& zeichnung, cv::Point2d versatz = {}) {
   synth::Szene s;
   s.breite = 1280;
   s.hoehe = 720;
-  s.schrift = test::leichte_zeichnung().schrift;
-  s.schrift.versatz = {-0.5, -0.25};
-  s.preis_umriss = test::leichte_zeichnung().preis_umriss;
-  s.shop = {{synth::Feld{.sprite = test::probe_sprite_namen()[0], .preis = 10, .seltenheit = "legendary"}}};
+  s.schrift = zeichnung.schrift;
+  s.schrift.versatz = versatz;
+  s.preis_umriss = zeichnung.preis_umriss;
+  s.shop = {{synth::Feld{.sprite = test::probe_sprite_namen()[0], .preis = preis, .seltenheit = seltenheit}}};
   const auto f = synth::Renderer(test::probe_sprites()).zeichnen(s);
   const auto& m = f.wahrheit["shop"]["muenz_pos"][0];
-  cv::Mat grau;
-  cv::cvtColor(f.bild, grau, cv::COLOR_BGR2GRAY);
-  const double ch = capture::content_rect_for(1280, 720).height;
-  for (auto _ : state) benchmark::DoNotOptimize(shop_preise::preis_lesen(grau, {m[0], m[1]}, ch, &satz));
-  state.counters["gelesen"] = shop_preise::preis_lesen(grau, {m[0], m[1]}, ch, &satz).preis == 10;
+  KleinerLaden l{{}, {m[0], m[1]}, static_cast<double>(capture::content_rect_for(1280, 720).height)};
+  cv::cvtColor(f.bild, l.grau, cv::COLOR_BGR2GRAY);
+  return l;
+}
+
+void preis_lesen_nah(benchmark::State& state) {
+  const synth::Renderer r(test::quellbaum() / "data" / "sprites");
+  const auto satz = test::preissatz_aus(r, test::spiel_zeichnung(), test::neuer_ordner("spiel"));
+  const KleinerLaden l = kleiner_laden(10, "legendary", test::leichte_zeichnung(), {-0.5, -0.25});
+  for (auto _ : state) benchmark::DoNotOptimize(shop_preise::preis_lesen(l.grau, l.muenze, l.ch, &satz));
+  state.counters["gelesen"] = shop_preise::preis_lesen(l.grau, l.muenze, l.ch, &satz).preis == 10;
 }
 BENCHMARK(preis_lesen_nah)->Unit(benchmark::kMicrosecond);
+
+// A price at the smallest window read by a thread of its own after another thread
+// read one of that height: the templates' shapes shrunk to the heights around it (the
+// shape's second opinion asks for them) are measured once per set, not per thread.
+void preis_lesen_neuer_faden(benchmark::State& state) {
+  const synth::Renderer r(test::quellbaum() / "data" / "sprites");
+  const auto satz = test::preissatz_aus(r, test::spiel_zeichnung(), test::neuer_ordner("spiel"));
+  const KleinerLaden l = kleiner_laden(68, "common", test::spiel_zeichnung());
+  // The height met once on this thread: a thread of its own must not measure it again.
+  std::optional<int> preis = shop_preise::preis_lesen(l.grau, l.muenze, l.ch, &satz).preis;
+  // The reading alone, inside the thread: starting a thread is no part of it.
+  for (auto _ : state) {
+    std::chrono::duration<double> dauer{};
+    std::thread([&] {
+      const auto start = std::chrono::steady_clock::now();
+      preis = shop_preise::preis_lesen(l.grau, l.muenze, l.ch, &satz).preis;
+      dauer = std::chrono::steady_clock::now() - start;
+    }).join();
+    state.SetIterationTime(dauer.count());
+  }
+  state.counters["gelesen"] = preis == 68;
+}
+BENCHMARK(preis_lesen_neuer_faden)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Every box read afresh: two frames in turn whose boxes differ in a few pixels, so
 // that no price is kept from the last call.

@@ -516,8 +516,13 @@ Renderer::Renderer(std::filesystem::path sprite_ordner) : ordner_(std::move(spri
 const cv::Mat& Renderer::sprite(const std::string& name) const {
   std::lock_guard sperre(mutex_);
   if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
-  cv::Mat bild = bildcodec::lesen((ordner_ / (name + ".png")).string(), cv::IMREAD_UNCHANGED);
-  if (bild.empty()) throw std::invalid_argument("Sprite nicht lesbar: " + (ordner_ / (name + ".png")).string());
+  const std::filesystem::path datei = ordner_ / (name + ".png");
+  cv::Mat bild = bildcodec::lesen(datei.string(), cv::IMREAD_UNCHANGED);
+  if (bild.empty()) {
+    std::error_code ec;
+    throw std::invalid_argument((std::filesystem::exists(datei, ec) ? "Sprite nicht lesbar: " : "Sprite fehlt: ") +
+                                datei.string());
+  }
   if (bild.channels() == 3) cv::cvtColor(bild, bild, cv::COLOR_BGR2BGRA);
   if (bild.channels() == 1) cv::cvtColor(bild, bild, cv::COLOR_GRAY2BGRA);
   return sprites_.emplace(name, std::move(bild)).first->second;

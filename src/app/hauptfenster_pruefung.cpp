@@ -24,6 +24,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
+#include "game/archiv_ursache.hpp"
 #include "game/history_archive.hpp"
 #include "game/spielsteuerung.hpp"
 #include "tk/tk.hpp"
@@ -121,6 +122,15 @@ struct Sitzung {
   std::optional<videzar::Taktbericht> bericht{};
   std::optional<Clock::time_point> beenden_ab{};
   std::vector<std::shared_ptr<const history_archive::Archivlauf>> runs{};  // the archive's, newest first
+  std::optional<pruefrahmen::Ursache> archiv{};  // why the user's archive can't be read
+
+  // The checks over a run can't be judged on an archive that can't be read: the cause is
+  // named once, and they are skipped with it. Whether they were.
+  bool ohne_lesbares_archiv(std::initializer_list<const char*> texte) {
+    if (!archiv) return false;
+    for (const char* text : texte) p.ueberspringe(text, *archiv, history_archive::LESBAR);
+    return true;
+  }
 
   VidezarSteuerung& s() { return *a.videzar_steuerung(); }
   bool foto(const std::string& name) { return lauf.foto(name, a.root); }
@@ -219,6 +229,10 @@ void Sitzung::groessen() {
 }
 
 void Sitzung::durchgang() {
+  constexpr const char* OFFEN = "Durchgangs-Detail geöffnet";
+  constexpr const char* SICHTBAR = "Rundenende-Rückblick sichtbar";
+  constexpr const char* ZU = "Rückblick schließt sich";
+  if (ohne_lesbares_archiv({OFFEN, SICHTBAR, ZU})) return;
   try {
     runs = history_archive::archivstand()->laeufe;
   } catch (...) {
@@ -230,7 +244,7 @@ void Sitzung::durchgang() {
     rufen({"update"});
     (void)foto("final_durchgang.png");
   }
-  p.pruefe(a.flyout_offen(), "Durchgangs-Detail geöffnet", fmt::format("{} Durchgänge", runs.size()));
+  p.pruefe(a.flyout_offen(), OFFEN, fmt::format("{} Durchgänge", runs.size()));
   if (a.flyout_offen())
     p.pruefe(breite(a.flyout_traeger()) == 460, "Detail-Flyout ist 460 px breit", std::to_string(breite(a.flyout_traeger())));
   a.flyout_schliessen();
@@ -239,23 +253,27 @@ void Sitzung::durchgang() {
     rufen({"update"});
     (void)foto("final_rueckblick.png");
   }
-  p.pruefe(a.rueckblick_offen(), "Rundenende-Rückblick sichtbar");
+  p.pruefe(a.rueckblick_offen(), SICHTBAR);
   a.rueckblick_schliessen();
   // Without a run nothing opened, so nothing closed either.
-  p.pruefe(!runs.empty() && !a.rueckblick_offen(), "Rückblick schließt sich", runs.empty() ? "kein Durchgang im Archiv" : "");
+  p.pruefe(!runs.empty() && !a.rueckblick_offen(), ZU, runs.empty() ? "kein Durchgang im Archiv" : "");
 }
 
 void Sitzung::rundenende() {
+  constexpr const char* ZEIGT = "Rundenende zeigt den Rückblick";
+  constexpr const char* VERBIRGT = "Rundenende verbirgt das Videzar";
+  constexpr const char* FRISCHT = "Rundenende frischt die Ansichten auf";
+  if (ohne_lesbares_archiv({ZEIGT, VERBIRGT, FRISCHT})) return;
   const auto fehler = a.fehler_in_rueckrufen().size();
   if (!runs.empty()) {
     a.config.schreiben(app_config::schluessel::VIDEZAR_NACH_RUNDENENDE_VERBERGEN, true);
     a.neuer_durchgang(runs[0]->satz);
     rufen({"update"});
   }
-  p.pruefe(!runs.empty() && a.rueckblick_offen(), "Rundenende zeigt den Rückblick");
+  p.pruefe(!runs.empty() && a.rueckblick_offen(), ZEIGT);
   auto* echt = dynamic_cast<Overlaysteuerung*>(&s());
-  p.pruefe(!runs.empty() && echt && !echt->sichtbar(), "Rundenende verbirgt das Videzar");
-  p.pruefe(!runs.empty() && a.fehler_in_rueckrufen().size() == fehler, "Rundenende frischt die Ansichten auf",
+  p.pruefe(!runs.empty() && echt && !echt->sichtbar(), VERBIRGT);
+  p.pruefe(!runs.empty() && a.fehler_in_rueckrufen().size() == fehler, FRISCHT,
            runs.empty() ? "kein Durchgang im Archiv" : "");
   a.rueckblick_schliessen();
 }
@@ -392,6 +410,8 @@ int hauptfenster_selbsttest() {
   // end: all of it on a temporary copy of the user's settings and stores.
   fl::Fensterlauf lauf(p, "hauptfenster");
   if (!lauf.abgeschirmt()) return p.abschluss();
+  // The user's archive, looked at before the start-up's read can set the copy aside.
+  auto archiv = history_archive::ursache(lauf.echte_daten() / history_archive::archivpfad().filename());
   const auto start = Clock::now();
   {
     Anwendung a;
@@ -401,6 +421,7 @@ int hauptfenster_selbsttest() {
     p.pruefe_zeit(bis_sichtbar < 3000, "sichtbar binnen 3000 ms", fmt::format("{:.0f} ms", bis_sichtbar));
     p.pruefe(breite(a.root) >= 980, "Startgeometrie übernommen", std::to_string(breite(a.root)));
     Sitzung z{p, lauf, a};
+    z.archiv = std::move(archiv);
     lauf.starten(z.szenarien());
     a.laufen();
     nach_dem_ende(p, z);

@@ -499,6 +499,31 @@ void pruefen_im_temp(Bilanz& p, Laeufe runs, const std::optional<std::string>& a
   automatische_pflege(s);
 }
 
+// The user's own builds as the program reads them, read on a copy so that a damaged file
+// is set aside there, never in the user's folder: a store the program could not read as
+// it stands (damaged, unusable entries, values it replaces) fails once, with its reason.
+void nutzerdatei_pruefen(Bilanz& p, const fs::path& echte_datei) {
+  constexpr const char* LESBAR = "eigene_builds.json des Nutzers lesbar";
+  const abschirmung::Abschirmung kopie("eigene_builds-nutzer", {.nur_dateien = std::vector<std::string>{DATEINAME}});
+  if (kopie.fehler()) {
+    p.ueberspringe(LESBAR, "kein temporaerer Ordner: " + *kopie.fehler());
+    return;
+  }
+  // The store's own warning says the same as the line below.
+  const Warnungsfang still;
+  const auto bestand = alle_mit_grund();
+  if (!bestand.fehler) {
+    p.pruefe(true, LESBAR, fmt::format("{} Builds", bestand.builds.size()));
+    return;
+  }
+  // The reason names the user's file: the store's own where it does, else before it.
+  const std::string datei = echte_datei.string();
+  const std::string& grund = *bestand.fehler;
+  p.nenne(LESBAR, {.datei = datei,
+                   .grund = grund.find(datei) != std::string::npos ? grund : fmt::format("{}: {}", datei, grund),
+                   .kurz = "eigene_builds.json nicht lesbar"});
+}
+
 }  // namespace
 
 int selbstpruefung() {
@@ -550,7 +575,9 @@ int selbstpruefung() {
   std::ranges::set_difference(beiseitegelegte(), schon_da, std::back_inserter(neu));
   p.pruefe(neu.empty(), "keine beiseitegelegte Datei im echten Ordner", fmt::format("{}", fmt::join(neu, ", ")));
   const fs::path echte_datei = echte_daten / pfad().filename();
-  std::cout << "  eigene_builds.json: " << (fs::exists(echte_datei, ec) ? "vorhanden" : "noch nicht angelegt") << "\n";
+  const bool vorhanden = fs::exists(echte_datei, ec);
+  std::cout << "  eigene_builds.json: " << (vorhanden ? "vorhanden" : "noch nicht angelegt") << "\n";
+  if (vorhanden) nutzerdatei_pruefen(p, echte_datei);
   return p.abschluss();
 }
 

@@ -6,12 +6,10 @@
 #include <set>
 #include <unordered_map>
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include "exchange/report_grafik.hpp"
 #include "foundation/helfer.hpp"
-#include "foundation/kommandozeile.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
@@ -374,25 +372,18 @@ std::optional<fs::path> spiegel_erneuern(Protokoll& protokoll, const std::option
   }
 }
 
-int main(const std::vector<std::string>& argumente) {
-  CLI::App cli{"Erzeugt den HTML-Bericht aus dem Durchgangs-Protokoll.", "quarn-dev bericht"};
-  std::string quelle, ziel;
-  bool kein_spiegel = false;
-  cli.add_option("--quelle", quelle, "Datenquelle (Standard: data/verlauf.json - der ganze Verlauf)");
-  cli.add_option("--ziel", ziel, "Zieldatei (Standard: reports/index.html)");
-  cli.add_flag("--kein-spiegel", kein_spiegel, "data/runs.json nicht mit erneuern");
-  if (auto code = kommandozeile::parsen(cli, argumente, "quarn-dev bericht")) return *code;
+int main(const Auftrag& auftrag) {
   try {
-    const fs::path q = quelle.empty() ? quelle_verlauf() : fs::path(quelle);
+    const fs::path q = auftrag.quelle.empty() ? quelle_verlauf() : auftrag.quelle;
     Protokoll p = lade_protokoll(q);
-    const fs::path geschrieben = schreibe_bericht(p, ziel.empty() ? std::nullopt : std::optional<fs::path>(ziel));
+    const fs::path geschrieben = schreibe_bericht(p, auftrag.ziel.empty() ? std::nullopt : std::optional<fs::path>(auftrag.ziel));
     std::error_code ec;
     const auto bytes = fs::file_size(geschrieben, ec);
     std::cout << "Bericht geschrieben: " << geschrieben.string() << "\n";
     std::cout << "  Quelle: " << q.string() << (p.abgeleitet_aus ? " (abgeleitet aus " + *p.abgeleitet_aus + ")" : "") << "\n";
     std::cout << "  Durchgaenge: " << p.size() << "\n";
     std::cout << fmt::format("  Dateigroesse: {} Bytes ({:.1f} KiB)\n", bytes, static_cast<double>(bytes) / 1024.0);
-    if (!kein_spiegel)
+    if (auftrag.spiegel)
       if (const auto s = spiegel_erneuern(p))
         std::cout << "  Spiegel erneuert: " << s->string() << " (abgeleitet, wird nie gelesen)\n";
     std::cout << std::flush;

@@ -37,7 +37,14 @@ fs::path schreibe_bericht(const Protokoll& protokoll, const std::optional<fs::pa
 // and a note (no error) when it can't be written.
 std::optional<fs::path> spiegel_erneuern(Protokoll& protokoll, const std::optional<fs::path>& ziel = std::nullopt);
 
-// The developer command line; exit code.
-int main(const std::vector<std::string>& argumente);
+// What the developer command line asks for, as the shared parse of the command line took it.
+struct Auftrag {
+  fs::path quelle;      // the protocol to load; empty: the archive
+  fs::path ziel;        // the report file; empty: bericht_ziel()
+  bool spiegel = true;  // renew runs.json
+};
+
+// The developer command line: writes the report and says so; exit code.
+int main(const Auftrag& auftrag);
 
 }  // namespace qv::report

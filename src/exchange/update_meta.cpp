@@ -177,13 +177,16 @@ int selbstpruefung() {
   const Json liste = fs::is_directory(ordner, ec) ? verzeichnis(ordner) : Json::object();
   const Json eigener = {{"fassung", std::string(version::VERSION)}, {"dateien", liste}};
   const Unterschiedsbefund u = unterschied(eigener, ordner);
+  // Without a list the two checks fail, naming the folder that gave none: "0 zu laden"
+  // over no files would read as a pass.
+  const std::string ohne_liste = fmt::format("keine Dateiliste: {} fehlt oder ist leer", ordner.string());
   p.pruefe(!liste.empty() && u.dateien.empty(), "Programmordner gegen die eigene Dateiliste",
-           fmt::format("{} zu laden", u.dateien.size()));
+           liste.empty() ? ohne_liste : fmt::format("{} zu laden", u.dateien.size()));
   Json verstellt = eigener;
   if (!liste.empty()) verstellt["dateien"].begin().value()["pruefsumme"] = std::string(64, '0');
   const Unterschiedsbefund v = unterschied(verstellt, ordner);
   p.pruefe(!liste.empty() && v.dateien.size() == 1, "dieselbe Liste mit 64 Nullen beim ersten Pfad",
-           fmt::format("{} zu laden", v.dateien.size()));
+           liste.empty() ? ohne_liste : fmt::format("{} zu laden", v.dateien.size()));
 
   const std::string adresse = merkzettel_adresse();
   // Judged as the submission's check judges its address.

@@ -366,7 +366,10 @@ std::vector<fs::path> quelldateien(const std::optional<std::vector<fs::path>>& d
       const auto& p = it->path();
       const auto endung = p.extension().string();
       if (!it->is_regular_file(ec) || (endung != ".cpp" && endung != ".hpp" && endung != ".h" && endung != ".cc")) continue;
-      if (std::ranges::find(NICHT_PRUEFEN, p.filename().string()) != std::end(NICHT_PRUEFEN)) continue;
+      // Only the catalog module's own files: the developer command line tools/dev/sprache.cpp is a user.
+      if (p.parent_path() == *wurzel / "src" / "foundation" &&
+          std::ranges::find(NICHT_PRUEFEN, p.filename().string()) != std::end(NICHT_PRUEFEN))
+        continue;
       aus.push_back(p);
     }
   }

@@ -23,8 +23,8 @@ namespace qv::sprache {
 
 namespace fs = std::filesystem;
 
-// Names of source files never scanned: the catalog module's own sources, whose
-// texts are the catalog, its examples and its probes, and no uses.
+// Names of source files in src/foundation never scanned: the catalog module's own
+// sources, whose texts are the catalog, its examples and its probes, and no uses.
 inline constexpr std::string_view NICHT_PRUEFEN[] = {"sprache.cpp", "sprache.hpp", "katalog.cpp", "katalog.hpp",
                                                      "katalog_pruefung.cpp", "katalog_pruefung.hpp"};
 

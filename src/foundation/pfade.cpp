@@ -37,10 +37,20 @@ fs::path heim() {
   return fs::current_path();
 }
 
-fs::path echter_programm_ordner() {
+fs::path exe_eigener_ordner() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::current_path() : exe.parent_path();
+}
+
+// The installation this executable belongs to, else its own folder (kept: the
+// executable does not move while it runs).
+fs::path echter_programm_ordner() {
+  static const fs::path ordner = [] {
+    const fs::path eigener = exe_eigener_ordner();
+    return installierter_programmordner(eigener).value_or(eigener);
+  }();
+  return ordner;
 }
 
 fs::path programm_ordner() {
@@ -102,6 +112,19 @@ bool ist_gefroren() {
   return fs::exists(programm_ordner() / INSTALLATIONSMARKE, ec);
 }
 
+std::optional<fs::path> installierter_programmordner(const fs::path& exe_ordner) {
+  std::error_code ec;
+  if (fs::exists(exe_ordner / INSTALLATIONSMARKE, ec)) return exe_ordner;
+  // The installed command in a bin folder is a link into the program folder; a
+  // developer tool put beside it belongs to that installation, not to the source
+  // tree it was built from.
+  const fs::path befehl = fs::canonical(exe_ordner / PROGRAMMNAME, ec);
+  if (ec) return std::nullopt;
+  const fs::path ordner = befehl.parent_path();
+  if (fs::exists(ordner / INSTALLATIONSMARKE, ec)) return ordner;
+  return std::nullopt;
+}
+
 fs::path exe_ordner() { return programm_ordner(); }
 
 fs::path projekt_dir() {
@@ -109,8 +132,7 @@ fs::path projekt_dir() {
   // Installed, the program's own files lie beside the executable; uninstalled,
   // they are the source tree the executable was built from.
   static const fs::path dir = [] {
-    std::error_code ec;
-    if (fs::exists(echter_programm_ordner() / INSTALLATIONSMARKE, ec)) return echter_programm_ordner();
+    if (auto installiert = installierter_programmordner(exe_eigener_ordner())) return *installiert;
     const fs::path quelle = QV_QUELLBAUM_PFAD;
     return quelle.empty() ? echter_programm_ordner() : quelle;
   }();

@@ -21,6 +21,8 @@ inline constexpr const char* ORDNERNAME = "QuarnVidezar";
 inline constexpr const char* SCHALTER_WURZEL = "QUARN_DATEN";
 // File written beside the executable by the install step; its presence means "installed".
 inline constexpr const char* INSTALLATIONSMARKE = "quarn-installiert";
+// The program's executable, and the command of that name the install puts in its bin folder.
+inline constexpr const char* PROGRAMMNAME = "QuarnVidezar";
 
 // Shipped data brought into the data folder at start-up (see saat.hpp), in this order.
 inline constexpr std::array<const char*, 7> SAAT_DATEIEN = {
@@ -39,7 +41,13 @@ inline constexpr std::array<const char*, 11> NIE_MITLIEFERN = {
     "ausfuhr.json",    "eingesendet.json",  "installation.txt"};
 
 bool ist_gefroren();
-// Folder of the running executable (or the one a test pretends).
+// The program folder of the installation an executable in `exe_ordner` belongs to:
+// that folder when the install marker lies in it, or the folder the installed
+// command `PROGRAMMNAME` beside it leads to (a developer tool copied into the
+// installation's bin folder), when the marker lies there; nothing otherwise.
+std::optional<fs::path> installierter_programmordner(const fs::path& exe_ordner);
+// The program folder: the installation's (see above), else the folder of the
+// running executable (or the one a test pretends).
 fs::path exe_ordner();
 fs::path projekt_dir();
 fs::path res_dir();

@@ -464,17 +464,19 @@ void werkzeug_pruefen(Pruefer& p) {
   const auto r = pruefe_uebersetzungen();
   std::vector<std::string> fehlend;
   for (const auto& [k, orte] : r.ohne_text) fehlend.push_back(k);
-  p.pruefe(fehlend.empty(), "Kein benutzter Schluessel fehlt im Katalog", verbunden(fehlend, fehlend.size()));
+  // Without a source tree (an installed program) no source asked for a key: an empty
+  // list there was never looked for.
+  if (quellbaum())
+    p.pruefe(fehlend.empty(), "Kein benutzter Schluessel fehlt im Katalog", verbunden(fehlend, fehlend.size()));
+  else
+    p.ueberspringe("Kein benutzter Schluessel fehlt im Katalog", "keine Quelltexte neben dem Programm");
   const auto probe = werkzeug_probe();
   p.pruefe(probe.ohne_text, "Werkzeug findet einen erfundenen Schluessel");
   p.pruefe(probe.ohne_nutzung, "Werkzeug findet auch unbenutzte Schluessel");
   // Every surface is built: a key is unused whether or not its group is, so a
-  // group whose every use disappeared fails here. Without a source tree (an
-  // installed program) there is nothing to compare with.
-  if (quellbaum())
-    p.pruefe(jeder_schluessel_genutzt(r), "Kein Katalogschluessel ohne Nutzung im Projekt", verbunden(r.ohne_nutzung, 8));
-  else
-    p.ueberspringe("Kein Katalogschluessel ohne Nutzung im Projekt", "keine Quelltexte neben dem Programm");
+  // group whose every use disappeared fails here. A build without its sources
+  // fails it too, with every key unused: the catalog cannot be vouched for there.
+  p.pruefe(jeder_schluessel_genutzt(r), "Kein Katalogschluessel ohne Nutzung im Projekt", verbunden(r.ohne_nutzung, 8));
   std::string hinweis = fmt::format("Hinweis: {} Schluessel ohne nachweisbare Nutzung", r.ohne_nutzung.size());
   if (!r.ohne_nutzung.empty())
     hinweis += " (" + verbunden(r.ohne_nutzung, 6) + (r.ohne_nutzung.size() > 6 ? " …" : "") + ")";

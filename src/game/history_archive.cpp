@@ -1256,6 +1256,9 @@ std::optional<pruefrahmen::Ursache> ursache(const fs::path& echt) {
       return std::nullopt;
     } catch (const std::exception& e) {
       grund = e.what();
+      // A reason that names the file itself ("<path>: Durchgang 4 ...") follows the path once.
+      for (const std::string& pfad : {echt.string(), archivpfad().string()})
+        if (grund.starts_with(pfad + ": ")) grund.erase(0, pfad.size() + 2);
     }
   }
   return pruefrahmen::Ursache{echt.string(),

@@ -568,11 +568,7 @@ int selbstpruefung(const Orte& o) {
 }
 
 int kommandozeile(const std::vector<std::string>& argumente, const Orte& o) {
-  for (const auto& a : argumente) {
-    if (a == "--pruefen") return selbstpruefung(o);
-    std::cerr << "unbekanntes Argument: " << a << "\n";
-    return 2;
-  }
+  if (std::ranges::find(argumente, "--pruefen") != argumente.end()) return selbstpruefung(o);
   try {
     const Ergebnis e = ziehen(o, true, true);
     std::cout << e.gezogen.size() << " Sprites nach " << o.ziel.string() << "\n";

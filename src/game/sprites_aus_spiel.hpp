@@ -114,7 +114,8 @@ Vergleich gegenprobe(const Orte& o);
 
 // The developer self-check; 0 or 1.
 int selbstpruefung(const Orte& o);
-// The command line: --pruefen runs the self-check, otherwise extracts the wanted sprites.
+// The command line, as the shared parse took it: --pruefen runs the self-check,
+// otherwise extracts the wanted sprites.
 int kommandozeile(const std::vector<std::string>& argumente, const Orte& o);
 
 }  // namespace qv::sprites_aus_spiel

@@ -103,7 +103,13 @@ bool vorlagen_widersprechen(char z, char beste, const Ansicht& a, const ocr_prob
 // Where the shape doubts that digit and the glyph has the 9's shape (the face's 6
 // turned round) and no other one, the templates have the last word once more: on the
 // cells where that digit's template and the turned 6 differ, the glyph must stand on
-// the 9's side. A broken 8 that shows a 9's holes stands on the 8's.
+// the 9's side. A broken 8 that shows a 9's holes stands on the 8's, a 5 or 3 whose
+// gap closed to a hole on theirs. Only a digit whose own holes lie elsewhere (a 0's,
+// in the middle and twice as large) needs two damages to show the 9's holes: a break
+// takes its hole and makes none, a closed stroke adds a hole beside its own. Against
+// it the holes decide, and the turned 6's other strokes (the tail this face draws
+// otherwise) do not; but then the glyph must also have the 9's shape against, and
+// stand on the 9's side of, every digit that a break turns into it (an 8).
 bool neun_beim_zweiten_blick(const Ansicht& a, char gelesen, const Einstellungen& e) {
   if (gelesen == '9' || a.satz.vorlagen().contains('9') || !a.satz.vorlagen().contains('6') ||
       !a.satz.vorlagen().contains(gelesen)) {
@@ -112,8 +118,14 @@ bool neun_beim_zweiten_blick(const Ansicht& a, char gelesen, const Einstellungen
   const auto neun = a.formen.find('9');
   const auto eigene = a.formen.find(gelesen);
   if (neun == a.formen.end() || eigene == a.formen.end()) return false;
-  if (beweist(a.form, {{'9', &neun->second}, {gelesen, &eigene->second}}, &a.um_die_hoehe) != '9') return false;
-  return zwischen_neun(a.gedreht, gelesen, a.satz) > 0.5;
+  const bool andere_loecher = !eigene->second.loecher.empty() && !teil_der_loecher(e.form, neun->second, eigene->second);
+  for (const auto& [c, f] : a.formen) {
+    const bool teilt = c != '9' && teil_der_loecher(e.form, neun->second, f);
+    if (c != gelesen && !(andere_loecher && teilt)) continue;
+    if (beweist(a.form, {{'9', &neun->second}, {c, &f}}, &a.um_die_hoehe) != '9') return false;
+    if ((c != gelesen || !andere_loecher) && zwischen_neun(a.gedreht, c, a.satz) <= 0.5) return false;
+  }
+  return true;
 }
 
 // The digit the shape decides among the candidates the templates left close: the one
@@ -360,7 +372,10 @@ bool angeschnitten(const cv::Mat& grau, const cv::Rect& kasten, const ocr_probe:
 }  // namespace
 
 Preissatz::Preissatz(ocr_probe::Ziffernsatz satz, const Formregeln& regeln)
-    : Ziffernsatz(std::move(satz)), regeln_(regeln), formen_(formen_messen(*this, regeln)) {
+    : Ziffernsatz(std::move(satz)),
+      regeln_(regeln),
+      formen_(formen_messen(*this, regeln)),
+      geteilt_(std::make_shared<Geteilt>()) {
   static std::atomic<std::uint64_t> zaehler{0};
   kennung_ = ++zaehler;
   if (!vorlagen().contains('6')) return;
@@ -404,26 +419,45 @@ const std::map<char, Gestalt>& Preissatz::formen(const Formregeln& regeln) const
   return gemessen.formen;
 }
 
+// The templates' shapes per glyph height: a few heights per window size, each measured
+// at its first use (some ten million instructions) and kept.
+struct Preissatz::Hoehenformen {
+  std::map<int, std::map<char, Gestalt>> je_hoehe;
+  std::map<int, Formen_um> um;
+
+  const Formen_um& bei(const Preissatz& satz, const Formregeln& regeln, int hoehe) {
+    if (const auto fertig = um.find(hoehe); fertig != um.end()) return fertig->second;
+    Formen_um neu;
+    for (const int h : hoehen_um(hoehe, regeln)) {
+      auto it = je_hoehe.find(h);
+      if (it == je_hoehe.end()) it = je_hoehe.emplace(h, h == 0 ? satz.formen(regeln) : formen_messen(satz, regeln, h)).first;
+      for (const auto& [c, f] : it->second) neu[c].push_back(f);
+    }
+    return um.emplace(hoehe, std::move(neu)).first->second;
+  }
+};
+
+// With the set's own rules for every thread and copy of the set alike (the templates
+// never change, and entries are never dropped, so a shape handed out stays where it is).
+struct Preissatz::Geteilt {
+  std::mutex sperre;
+  Hoehenformen formen;
+};
+
 const Formen_um& Preissatz::formen_um(const Formregeln& regeln, int hoehe) const {
-  // A few glyph heights per window size: measured once per height, set, rules and thread.
+  if (regeln == regeln_) {
+    std::lock_guard sperre(geteilt_->sperre);
+    return geteilt_->formen.bei(*this, regeln, hoehe);
+  }
+  // Other rules (a test moving a knob): once per height, set, rules and thread.
   struct Gemessen {
     std::uint64_t satz = 0;
     Formregeln regeln;
-    std::map<int, std::map<char, Gestalt>> je_hoehe;
-    std::map<int, Formen_um> um;
+    Hoehenformen formen;
   };
   thread_local Gemessen gemessen;
-  if (gemessen.satz != kennung_ || !(gemessen.regeln == regeln)) gemessen = {kennung_, regeln, {}, {}};
-  if (const auto fertig = gemessen.um.find(hoehe); fertig != gemessen.um.end()) return fertig->second;
-  Formen_um um;
-  for (const int h : hoehen_um(hoehe, regeln)) {
-    auto it = gemessen.je_hoehe.find(h);
-    if (it == gemessen.je_hoehe.end()) {
-      it = gemessen.je_hoehe.emplace(h, h == 0 ? formen(regeln) : formen_messen(*this, regeln, h)).first;
-    }
-    for (const auto& [c, f] : it->second) um[c].push_back(f);
-  }
-  return gemessen.um.emplace(hoehe, std::move(um)).first->second;
+  if (gemessen.satz != kennung_ || !(gemessen.regeln == regeln)) gemessen = {kennung_, regeln, {}};
+  return gemessen.formen.bei(*this, regeln, hoehe);
 }
 
 // Looked up at every call: a self-check moves the data folder to its copy while it runs.

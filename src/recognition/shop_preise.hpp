@@ -132,7 +132,8 @@ class Preissatz : public ocr_probe::Ziffernsatz {
   // anew for other ones); a digit without a template has none, the 9 but from a 6.
   const std::map<char, Gestalt>& formen(const Formregeln& regeln) const;
   // Per digit its template's shapes shrunk to the heights around a glyph's (hoehen_um),
-  // as the face draws its digits that small.
+  // as the face draws its digits that small: with the set's rules measured at a height's
+  // first use and kept for every thread and copy of the set. Safe to call from any thread.
   const Formen_um& formen_um(const Formregeln& regeln, int hoehe) const;
   // Where a glyph turned half round stands between the "6" and the template of digit b
   // turned too (ocr_probe::zwischen): 1 is the 9, 0 digit b. Made ready per digit with
@@ -144,6 +145,9 @@ class Preissatz : public ocr_probe::Ziffernsatz {
   std::map<char, Gestalt> formen_;
   std::map<char, ocr_probe::Trennung> neun_trennungen_;  // of a set with a "6"
   std::uint64_t kennung_ = 0;  // tells the sets apart for shapes measured with other rules
+  struct Hoehenformen;
+  struct Geteilt;
+  std::shared_ptr<Geteilt> geteilt_;  // the shapes per glyph height, shared by the set's copies
 };
 std::map<char, Gestalt> formen_messen(const ocr_probe::Ziffernsatz& satz, const Formregeln& regeln, int hoehe = 0);
 

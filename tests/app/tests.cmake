@@ -20,6 +20,18 @@ set_tests_properties(anwendung.selbsttest PROPERTIES LABELS "app;selbsttest" TIM
 add_test(NAME anwendung.selbsttest_ohne_archiv COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FRISCHE_WURZEL}
   bash -c "\"$0\" --selbsttest; log=\"$LOCALAPPDATA/QuarnVidezar/protokoll/start.log\"; cat \"$log\"; for z in 'Rückblick schließt sich' 'Rundenende frischt die Ansichten auf'; do grep -q \"^  FEHL  $z\" \"$log\" || { echo \"fehlt: FEHL  $z\"; exit 1; }; done; grep -q -x '  Letzter Erkennungsbericht: kein_spiel, kein Bild ausgewertet' \"$log\" || { echo 'fehlt: Erkennungsbericht ohne Spiel'; exit 1; }" $<TARGET_FILE:QuarnVidezar>)
 set_tests_properties(anwendung.selbsttest_ohne_archiv PROPERTIES LABELS "app;selbsttest" TIMEOUT 180)
+# An archive the user can no longer read (cut in the middle) is no empty one: its cause
+# fails once, naming the file, and the run panel's and the round end's checks are skipped
+# with it instead of failing for want of a run.
+add_test(NAME anwendung.selbsttest_archiv_unlesbar COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "f=\"$QUARN_DATEN/data/verlauf.json\"; truncate -s $(( $(stat -c %s \"$f\") / 2 )) \"$f\"" ";;"
+  bash -c "\"$0\" --selbsttest; log=\"$LOCALAPPDATA/QuarnVidezar/protokoll/start.log\"; cat \"$log\"
+    [ $(grep -c '^  FEHL  ' \"$log\") -eq 1 ] || { echo 'nicht genau ein FEHL'; exit 1; }
+    grep -q -E \"^  FEHL  Archiv lesbar  – verlauf\\.json nicht lesbar: .*/verlauf\\.json: bricht nach [0-9]+ Bytes ab$\" \"$log\" || { echo 'fehlt: FEHL  Archiv lesbar'; exit 1; }
+    for z in 'Durchgangs-Detail geöffnet' 'Rundenende-Rückblick sichtbar' 'Rückblick schließt sich' 'Rundenende zeigt den Rückblick' 'Rundenende verbirgt das Videzar' 'Rundenende frischt die Ansichten auf'
+    do grep -q -x \"  SPRUNG  $z  – Archiv nicht lesbar\" \"$log\" || { echo \"fehlt: SPRUNG  $z\"; exit 1; }; done" $<TARGET_FILE:QuarnVidezar>)
+set_tests_properties(anwendung.selbsttest_archiv_unlesbar PROPERTIES LABELS "app;selbsttest" TIMEOUT 180)
 
 # `cmake --install` into a fresh prefix: the link on the PATH, the menu entry and the icons.
 add_test(NAME anwendung.installation COMMAND ${CMAKE_COMMAND} -DBAU=${PROJECT_BINARY_DIR}

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "evaluation/eigene_builds.hpp"
@@ -96,6 +97,53 @@ TEST(EigeneBuildsSelbstpruefung, VorlagenNameIstDieGruppeOderIhreNummer) {
       {"Heilig", "", false},
   };
   for (const auto& f : faelle) EXPECT_EQ(eb::nach_gruppe_benannt(f.name, f.gruppe, metas), f.ok) << f.name << " / " << f.gruppe;
+}
+
+// The check judges the user's own store as the program reads it: one the program could
+// not take as it stands fails the check, in one line that names the file and why, and
+// nothing else fails; a sound one, or none yet, fails nothing. Either way the user's
+// file stays byte for byte, and nothing lies set aside beside it.
+TEST(EigeneBuildsSelbstpruefung, DieDateiDesNutzersWieDasProgrammSieLiest) {
+  const std::string gesund = json_io::text(Json{{"version", 1}, {"builds", {build("eigen-a", "A")}}}, 2);
+  struct Fall {
+    const char* name;
+    std::optional<std::string> text;  // nothing: no file
+    const char* grund;                // in the failed line; nullptr: the check passes
+  };
+  const Fall faelle[] = {
+      {"keine Datei", std::nullopt, nullptr},
+      {"gesund", gesund, nullptr},
+      {"kein JSON", std::string("{ das ist kein JSON"), "ist kein gueltiges JSON"},
+      {"abgeschnitten", gesund.substr(0, gesund.size() / 2), "bricht nach"},
+      {"Liste statt Objekt", std::string("[]"), "oberste Ebene ist kein Objekt"},
+      {"Eintrag ohne Build", std::string(R"({"version": 1, "builds": ["kein Build"]})"), "1 unbrauchbare(r) Eintrag"},
+      {"falsch kodiert", std::string("{\"builds\": [], \"x\": \"\xff\"}"), "nicht lesbar"},
+  };
+  const std::string zeile = "  FEHLER eigene_builds.json des Nutzers lesbar  -> ";
+  for (const auto& f : faelle) {
+    const fs::path datei = eb::pfad();
+    fs::remove(datei);
+    if (f.text) test::schreiben(datei, *f.text);
+    const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "eigene_builds"});
+    const auto& aus = lauf.ausgabe;
+    std::vector<std::string> fehler;
+    std::istringstream zeilen(aus);
+    for (std::string z; std::getline(zeilen, z);)
+      if (z.starts_with("  FEHLER ")) fehler.push_back(z);
+    if (!f.grund) {
+      EXPECT_EQ(lauf.code, 0) << f.name << "\n" << aus;
+      EXPECT_TRUE(fehler.empty()) << f.name << "\n" << aus;
+    } else {
+      EXPECT_EQ(lauf.code, 1) << f.name << "\n" << aus;
+      ASSERT_EQ(fehler.size(), 1u) << f.name << "\n" << aus;
+      EXPECT_TRUE(fehler[0].starts_with(zeile + datei.string())) << f.name << ": " << fehler[0];
+      EXPECT_NE(fehler[0].find(f.grund), std::string::npos) << f.name << ": " << fehler[0];
+    }
+    EXPECT_EQ(fs::exists(datei), f.text.has_value()) << f.name;
+    if (f.text) EXPECT_EQ(test::lesen(datei), *f.text) << f.name;
+    for (const auto& e : fs::directory_iterator(datei.parent_path()))
+      EXPECT_FALSE(e.path().filename().string().starts_with("eigene_builds.defekt-")) << f.name << ": " << e.path();
+  }
 }
 
 TEST(EigeneBuilds, OhneDateiLeerUndNichtsAngelegt) {

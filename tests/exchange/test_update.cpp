@@ -716,6 +716,22 @@ TEST_F(Update, MetaWirdNachSechsStundenNeuGeholtUndNurInErwarteterFormGespeicher
   EXPECT_EQ(update::meta("feedfacecafebeef"), Json::array());
 }
 
+// A program folder that gives no file list fails the two checks that compare against
+// it, and says so: "0 zu laden" over no files would read as nothing to load.
+TEST_F(Update, SelbstpruefungOhneDateilisteNenntDenOrdner) {
+  const fs::path leer = test::neuer_ordner("leerer_programmordner");
+  pfade::vorgeben({.gefroren = true, .programm = leer});
+  testing::internal::CaptureStdout();
+  const int code = update::selbstpruefung();
+  const std::string aus = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 1) << aus;
+  const std::string grund = ": keine Dateiliste: " + leer.string() + " fehlt oder ist leer\n";
+  EXPECT_NE(aus.find("\n  FEHL  Programmordner gegen die eigene Dateiliste" + grund), std::string::npos) << aus;
+  EXPECT_NE(aus.find("\n  FEHL  dieselbe Liste mit 64 Nullen beim ersten Pfad" + grund), std::string::npos) << aus;
+  EXPECT_EQ(aus.find("zu laden"), std::string::npos) << aus;
+  EXPECT_NE(aus.find("\nProgrammdateien: keine Liste\n"), std::string::npos) << aus;
+}
+
 TEST_F(Update, EntwicklerbefehlUndSelbstpruefung) {
   Json m = merkzettel_mit_zwei_neuen();
   m["dateien_endung"] = ".bin";

@@ -32,7 +32,7 @@ std::vector<std::string> woerter(std::string_view s) {
 
 TEST(Katalog, UmfangUndFamilien) {
   const auto katalog = sp::katalog();
-  EXPECT_EQ(katalog.size(), 1098u);
+  EXPECT_EQ(katalog.size(), 1183u);
   std::map<std::string, int> familien;
   int zweiteilig = 0, eins = 0, mit_platzhaltern = 0, gleich = 0;
   std::set<std::string, std::less<>> namen, schluessel;
@@ -70,7 +70,7 @@ TEST(Katalog, UmfangUndFamilien) {
       {"datum.", 4},             {"tabelle.", 3},           {"videzar.", 17},        {"videzar.seltenheit.", 7},
       {"videzar.demo.", 19},     {"videzar.ansicht.", 120}, {"bausteine.", 43},      {"bots.", 14},
       {"eigen.", 54},            {"statistik.", 144},       {"uebersicht.", 66},     {"builds.", 159},
-      {"einstellungen.", 197},   {"lauf.", 44},             {"anwendung.", 82},      {"befehlszeile.", 62},
+      {"einstellungen.", 197},   {"lauf.", 44},             {"anwendung.", 82},      {"befehlszeile.", 147},
       {"start.", 12},            {"grund.", 21},            {"netz.", 11},         {"konsole.", 2}};
   EXPECT_EQ(familien, erwartet);
 }

@@ -185,7 +185,10 @@ TEST(KatalogPruefung, ProbeUndQuellbaum) {
   const auto dateien = sp::quelldateien();
   ASSERT_FALSE(dateien.empty());
   EXPECT_TRUE(std::ranges::any_of(dateien, [](const fs::path& d) { return d.filename() == "turmstreifen.cpp"; }));
-  EXPECT_TRUE(std::ranges::none_of(dateien, [](const fs::path& d) { return d.filename() == "sprache.cpp"; }));
+  const auto endet = [](const fs::path& d, const char* pfad) { return d.generic_string().ends_with(pfad); };
+  EXPECT_TRUE(std::ranges::none_of(dateien, [&](const fs::path& d) { return endet(d, "/src/foundation/sprache.cpp"); }));
+  // A file of that name elsewhere is a user of the catalog like any other.
+  EXPECT_TRUE(std::ranges::any_of(dateien, [&](const fs::path& d) { return endet(d, "/tools/dev/sprache.cpp"); }));
 }
 
 TEST(KatalogPruefung, OhneQuellbaumZaehltJederSchluesselAlsUnbenutzt) {

@@ -143,6 +143,59 @@ TEST(PfadeProgramm, InstalliertesProgrammRichtetDatenEinUndMeldetEs) {
   EXPECT_TRUE(fs::exists(daten / "mitlieferung.json"));
 }
 
+// Which installation an executable belongs to: its own folder with the marker, or the
+// installed command beside it leads there (a developer tool copied into the bin folder).
+// A build tree's program beside the tool, or a command leading nowhere, makes none.
+TEST(PfadeProgramm, InstallationEinesProgrammordners) {
+  const fs::path w = test::neuer_ordner("installationen");
+  const fs::path programm = w / "prefix" / "lib" / "quarn-videzar";
+  test::schreiben(programm / pfade::INSTALLATIONSMARKE, "");
+  test::schreiben(programm / "QuarnVidezar", "programm");
+  fs::create_directories(w / "prefix" / "bin");
+  fs::create_symlink("../lib/quarn-videzar/QuarnVidezar", w / "prefix" / "bin" / "QuarnVidezar");
+  test::schreiben(w / "bau" / "tools" / "QuarnVidezar", "programm");
+  fs::create_directories(w / "bau_bin");
+  fs::create_symlink("../bau/tools/QuarnVidezar", w / "bau_bin" / "QuarnVidezar");
+  fs::create_directories(w / "ins_leere");
+  fs::create_symlink("../fehlt/QuarnVidezar", w / "ins_leere" / "QuarnVidezar");
+  fs::create_directories(w / "allein");
+  struct Fall {
+    fs::path ordner;
+    std::optional<fs::path> installation;
+  };
+  const Fall faelle[] = {
+      {programm, programm},                // the program folder itself
+      {w / "prefix" / "bin", programm},    // the bin folder whose command leads there
+      {w / "bau" / "tools", std::nullopt},  // a build tree: program beside, no marker
+      {w / "bau_bin", std::nullopt},       // a link into a build tree
+      {w / "ins_leere", std::nullopt},     // a link leading nowhere
+      {w / "allein", std::nullopt},        // nothing beside the tool
+  };
+  for (const auto& f : faelle) EXPECT_EQ(pfade::installierter_programmordner(f.ordner), f.installation) << f.ordner;
+}
+
+// The developer tool in an installation's bin folder runs installed: it seeds from the
+// installation's shipped data, never from the source tree it was built from.
+TEST(PfadeProgramm, EntwicklerwerkzeugImBinOrdnerNutztDieInstallation) {
+  const fs::path w = test::neuer_ordner("bin_werkzeug");
+  const fs::path programm = w / "lib" / "quarn-videzar";
+  test::schreiben(programm / pfade::INSTALLATIONSMARKE, "");
+  test::schreiben(programm / "QuarnVidezar", "programm");
+  test::schreiben(programm / "data" / "builds.json", "[]");
+  fs::create_directories(w / "bin");
+  fs::create_symlink("../lib/quarn-videzar/QuarnVidezar", w / "bin" / "QuarnVidezar");
+  std::error_code ec;
+  fs::create_hard_link(test::programm("quarn-dev"), w / "bin" / "quarn-dev", ec);
+  if (ec) fs::copy_file(test::programm("quarn-dev"), w / "bin" / "quarn-dev");
+  const auto lauf = test::ausfuehren({(w / "bin" / "quarn-dev").string(), "pfade", "--zeigen"},
+                                     {"QUARN_DATEN=" + (w / "d").string(), "LOCALAPPDATA=" + (w / "l").string()});
+  EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("\nBetrieb: gefrorene EXE\n"), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("\n  mitlieferung_daten  " + (programm / "data").string() + "\n"), std::string::npos)
+      << lauf.ausgabe;
+  EXPECT_EQ(test::lesen(w / "d" / "data" / "builds.json"), "[]");
+}
+
 TEST(PfadeProgramm, ZeigenListetAlleOrte) {
   const fs::path w = test::neuer_ordner("zeigen");
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "pfade", "--zeigen"},

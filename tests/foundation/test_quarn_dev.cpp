@@ -12,6 +12,7 @@
 
 #include "foundation/app_config.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/katalog.hpp"
 #include "foundation/saat.hpp"
 #include "recognition/zwischenbilder.hpp"
 #include "support/testumgebung.hpp"
@@ -34,16 +35,75 @@ std::vector<std::string> module() {
   return namen;
 }
 
-TEST(QuarnDev, JederBefehlZeigtHilfeUndWeistUnbekannteSchalterAb) {
+// A module's texts in the catalog, key by key: its line in the list ("befehlszeile.modul.<name>"),
+// its switches' help ("befehlszeile.modul.<name>.<switch>") and a description of its usage of its
+// own (".beschreibung"), each in German and English.
+struct Modultext {
+  std::string schluessel, de, en;
+};
+std::vector<Modultext> modultexte() {
+  std::vector<Modultext> texte;
+  for (const auto& e : sprache::katalog()) {
+    if (!e.schluessel.starts_with("befehlszeile.modul.")) continue;
+    Modultext m{std::string(e.schluessel), "", ""};
+    for (const auto& f : e.fassungen) (f.code == "de" ? m.de : m.en) = f.text;
+    texte.push_back(m);
+  }
+  return texte;
+}
+
+// Every module's usage, and the list of them, speak the language of the user's settings
+// (its description and switches' help from the catalog, nothing of the other language) and
+// end 0; an unknown switch ends 2. The report's usage keeps its own German lines in both.
+TEST(QuarnDev, JederBefehlZeigtHilfeInDerSpracheDerEinstellungen) {
   const auto namen = module();
   ASSERT_GE(namen.size(), 20u);
-  for (const auto& name : namen) {
-    const auto hilfe = test::ausfuehren({test::programm("quarn-dev").string(), name, "--help"});
-    EXPECT_EQ(hilfe.code, 0) << name << "\n" << hilfe.ausgabe;
-    EXPECT_NE(hilfe.ausgabe.find("Aufruf: quarn-dev " + name), std::string::npos) << name << "\n" << hilfe.ausgabe;
-    const auto falsch = test::ausfuehren({test::programm("quarn-dev").string(), name, "--gibtsnicht"});
-    EXPECT_EQ(falsch.code, 2) << name << "\n" << falsch.ausgabe;
-    EXPECT_NE(falsch.ausgabe.find("--gibtsnicht"), std::string::npos) << name << "\n" << falsch.ausgabe;
+  const auto texte = modultexte();
+  std::set<std::string> schluessel;
+  for (const auto& m : texte) {
+    schluessel.insert(m.schluessel);
+    EXPECT_FALSE(m.de.empty() || m.en.empty() || m.de == m.en) << m.schluessel;
+  }
+  const std::vector<std::string> bericht_fest{"Erzeugt den HTML-Bericht aus dem Durchgangs-Protokoll.",
+                                              "Datenquelle (Standard: data/verlauf.json - der ganze Verlauf)",
+                                              "Zieldatei (Standard: reports/index.html)", "data/runs.json nicht mit erneuern"};
+  const std::string quarn_dev = test::programm("quarn-dev").string();
+  for (const std::string sprache : {"de", "en"}) {
+    test::schreiben(app_config::konfigpfad(), "{\"anwendung\": {\"sprache\": \"" + sprache + "\"}}");
+    const auto eigen = [&](const Modultext& m) { return sprache == "de" ? m.de : m.en; };
+    const auto fremd = [&](const Modultext& m) { return sprache == "de" ? m.en : m.de; };
+    const auto liste = test::getrennt_ausfuehren({quarn_dev, "--help"});
+    EXPECT_EQ(liste.code, 0);
+    EXPECT_EQ(liste.fehler, "") << sprache;
+    for (const auto& name : namen) {
+      const std::string kopf = "befehlszeile.modul." + name;
+      EXPECT_TRUE(schluessel.contains(kopf)) << name << " hat keinen Text im Katalog";
+      const auto hilfe = test::getrennt_ausfuehren({quarn_dev, name, "--help"});
+      const std::string fall = sprache + " " + name + "\n" + hilfe.aus;
+      EXPECT_EQ(hilfe.code, 0) << fall;
+      EXPECT_EQ(hilfe.fehler, "") << fall;
+      EXPECT_TRUE(hilfe.aus.starts_with(name == "bericht" ? bericht_fest.front() + "\n" : "")) << fall;
+      EXPECT_NE(hilfe.aus.find((sprache == "de" ? "Aufruf: quarn-dev " : "Usage: quarn-dev ") + name), std::string::npos) << fall;
+      for (const auto& m : texte) {
+        if (m.schluessel == kopf) {
+          EXPECT_NE(liste.aus.find("  " + name + " "), std::string::npos) << name;
+          EXPECT_NE(liste.aus.find(" " + eigen(m) + "\n"), std::string::npos) << sprache << " " << m.schluessel;
+        }
+        // The usage's description is the module's line in the list, or a text of its own.
+        const bool eigene = name == "bericht" || schluessel.contains(kopf + ".beschreibung");
+        if (m.schluessel.starts_with(kopf + ".") || (m.schluessel == kopf && !eigene))
+          EXPECT_NE(hilfe.aus.find(eigen(m)), std::string::npos) << m.schluessel << "\n" << fall;
+        EXPECT_EQ(hilfe.aus.find(fremd(m)), std::string::npos) << m.schluessel << "\n" << fall;
+        EXPECT_EQ(liste.aus.find(fremd(m)), std::string::npos) << sprache << " " << m.schluessel;
+      }
+      if (name == "bericht")
+        for (const auto& zeile : bericht_fest) EXPECT_NE(hilfe.aus.find(zeile), std::string::npos) << zeile << "\n" << fall;
+      if (sprache == "de") {
+        const auto falsch = test::getrennt_ausfuehren({quarn_dev, name, "--gibtsnicht"});
+        EXPECT_EQ(falsch.code, 2) << name << "\n" << falsch.fehler;
+        EXPECT_NE(falsch.fehler.find("--gibtsnicht"), std::string::npos) << name << "\n" << falsch.fehler;
+      }
+    }
   }
 }
 

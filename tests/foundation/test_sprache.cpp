@@ -11,6 +11,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/katalog.hpp"
 #include "foundation/katalog_pruefung.hpp"
+#include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "support/testumgebung.hpp"
 
@@ -305,9 +306,30 @@ TEST_F(Sprache, ProzessweiteAblageStandardImSpeicherDannEingesetzt) {
 TEST_F(Sprache, SelbstpruefungBesteht) {
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "sprache"});
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
-  EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN  (1098 Schluessel)"), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN  (1183 Schluessel)"), std::string::npos) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find("  ok    Werkzeug findet einen erfundenen Schluessel\n"), std::string::npos);
   EXPECT_NE(lauf.ausgabe.find("  ok    Kein benutzter Schluessel fehlt im Katalog\n"), std::string::npos);
+}
+
+// An installed program carries no sources: the check of keys the sources use and the
+// catalog lacks saw nothing and is skipped, the check of every key's use fails (a build
+// without its sources cannot vouch for them), and the probe with its own file still passes.
+TEST_F(Sprache, SelbstpruefungOhneQuelltexte) {
+  const auto vorher = pfade::vorgabe();
+  auto installiert = vorher;
+  installiert.projekt = test::neuer_ordner("ohne_quellen");
+  pfade::vorgeben(installiert);
+  testing::internal::CaptureStdout();
+  const int code = sp::selbstpruefung();
+  const std::string aus = testing::internal::GetCapturedStdout();
+  pfade::vorgeben(vorher);
+  EXPECT_EQ(code, 1) << aus;
+  EXPECT_NE(aus.find("\n  SPRUNG  Kein benutzter Schluessel fehlt im Katalog  -> keine Quelltexte neben dem Programm\n"),
+            std::string::npos) << aus;
+  EXPECT_EQ(aus.find("  ok    Kein benutzter Schluessel fehlt im Katalog"), std::string::npos) << aus;
+  EXPECT_NE(aus.find("\n  FEHL  Kein Katalogschluessel ohne Nutzung im Projekt  -> "), std::string::npos) << aus;
+  EXPECT_NE(aus.find("\n  ok    Werkzeug findet einen erfundenen Schluessel\n"), std::string::npos) << aus;
+  EXPECT_NE(aus.find("\nSelbstpruefung mit 1 Fehlern  ("), std::string::npos) << aus;
 }
 
 }  // namespace

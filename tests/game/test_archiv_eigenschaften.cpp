@@ -299,6 +299,27 @@ TEST(ArchivEigenschaften, AbgeschnittenesArchivIstDieUrsacheUndBleibtLiegen) {
   });
 }
 
+// An archive holding an entry that is no run is a cause too, named with its path once and
+// the entry's place, and left byte for byte where it is.
+TEST(ArchivEigenschaften, EintragOhneDurchgangIstDieUrsacheMitEinmalGenanntemPfad) {
+  test::eigenschaft(50, [] {
+    ordner_leeren();
+    Json archiv = archiv_erzeugen();
+    auto& laeufe = archiv["durchgaenge"];
+    const std::size_t platz = *rc::gen::inRange<std::size_t>(0, laeufe.size() + 1);
+    laeufe.insert(laeufe.begin() + static_cast<long>(platz), *rc::gen::element(Json(7), Json("x"), Json(nullptr), Json::array()));
+    const std::string text = json_io::text(archiv, 2);
+    const fs::path datei = ha::archivpfad();
+    test::schreiben(datei, text);
+    const auto ursache = ha::ursache(datei);
+    RC_ASSERT(ursache.has_value());
+    const std::string vorn = "verlauf.json nicht lesbar: " + datei.string() + ": Durchgang " + std::to_string(platz + 1) + " ";
+    RC_ASSERT(ursache->grund.starts_with(vorn));
+    RC_ASSERT(ursache->grund.find(datei.string(), vorn.size()) == std::string::npos);
+    RC_ASSERT(test::lesen(datei) == text);
+  });
+}
+
 // A copy an earlier version set aside although it reads (a byte-order mark was enough) gives its
 // runs back at the next sync, once; a copy cut short gives back the runs before the cut.
 TEST(ArchivEigenschaften, BeiseitegelegteKopienKommenZurueck) {

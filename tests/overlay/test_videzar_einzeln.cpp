@@ -118,6 +118,22 @@ TEST(VidezarEinzeln, UnlesbaresStandbildEndetMitZwei) {
   }
 }
 
+// The help keeps the entry's own wording (with real umlauts) under German settings.
+TEST(VidezarEinzeln, HilfeSprichtMitDenEigenenZeilen) {
+  const auto lauf = test::getrennt_ausfuehren({test::programm("videzar").string(), "--help"});
+  EXPECT_EQ(lauf.code, 0) << lauf.fehler;
+  for (const char* zeile : {"Quarn Zezez Videzar\n",
+                            "Sekunden zwischen zwei Erkennungen (Standard: videzar.taktrate_s aus den Einstellungen, "
+                            "sonst 0.7)",
+                            "Spielstand-Wächter nicht mitlaufen lassen (Standard: an, sichert den Verlauf ins Archiv)",
+                            "entfallen - es gibt keinen Datenabgleich mehr",
+                            "eigenen Turm ignorieren, nur gegen das gewählte Build bewerten",
+                            "nach so vielen Sekunden selbst beenden (für Testläufe)",
+                            "Statuszeilen zusätzlich auf der Konsole ausgeben",
+                            "Standbild statt Bildschirmaufnahme auswerten (z. B. shots/game.png) - Testlauf ohne Spiel"})
+    EXPECT_NE(lauf.aus.find(zeile), std::string::npos) << zeile << "\n" << lauf.aus;
+}
+
 // A whole run without a game: the save file gains a run while the overlay runs,
 // and the round end says so; every thread ends by itself at --seconds.
 TEST(VidezarEinzeln, NeuerDurchgangImSpielstandGibtRundenende) {

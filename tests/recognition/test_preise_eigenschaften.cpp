@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -248,36 +249,40 @@ void gebrochen(const shop_preise::Einstellungen& e) {
   pruefen(z, b, schaden, false, e);
 }
 
+// An upright stroke at one column (spalte, from the digit's left) across the ground
+// between the digit's ink above and below the row zeile (a 9's tail onto its bowl, a
+// 6's curl onto its body, a 2's, 3's or 5's opening), closing a hole as large as that
+// column makes it. What was done, for the log; nothing where no such gap is there.
+std::optional<std::string> schliessen(Bild& b, const cv::Rect& r, int spalte, int zeile) {
+  cv::Mat grau;
+  cv::cvtColor(b.farbe, grau, cv::COLOR_BGR2GRAY);
+  const int schwelle = ocr_probe::schwelle_bestimmen(grau(r));
+  const int x = r.x + spalte;
+  const auto tinte = [&](int y) { return grau.at<uchar>(y, x) > schwelle; };
+  if (tinte(r.y + zeile)) return std::nullopt;
+  int oben = r.y + zeile, unten = r.y + zeile;
+  while (oben >= r.y && !tinte(oben)) --oben;
+  while (unten < r.y + r.height && !tinte(unten)) ++unten;
+  // A bridge as long as a tail's or a curl's gap, at most a third of the digit: a
+  // longer one draws a stem the digit has not (a 3 with a left stem is an 8).
+  if (oben < r.y || unten >= r.y + r.height || 3 * (unten - oben - 1) > r.height) return std::nullopt;
+  double hell = 0;
+  cv::Point wo;
+  cv::minMaxLoc(grau(r), nullptr, &hell, nullptr, &wo);
+  const cv::Vec3b farbe = b.farbe.at<cv::Vec3b>(r.y + wo.y, r.x + wo.x);
+  b.farbe(cv::Rect(x, oben + 1, 1, unten - oben - 1)).setTo(farbe);
+  return fmt::format("Ziffer bei x {}: Spalte {} von Zeile {} bis {} geschlossen", r.x, spalte, oben + 1 - r.y,
+                     unten - 1 - r.y);
+}
+
 void geschlossen(const shop_preise::Einstellungen& e) {
   const Zeichnen z = zeichnen_erzeugen();
   Bild b = malen(z);
   std::string schaden = "unversehrt";
   if (const auto r = ziffer_waehlen(z, b)) {
-    // An upright stroke at one column across the ground between the digit's ink above
-    // and below (a 9's tail onto its bowl, a 6's curl onto its body, a 2's, 3's or 5's
-    // opening), closing a hole as large as that column makes it.
-    const int spalte = r->x + *rc::gen::inRange(0, 101) * (r->width - 1) / 100;
-    const int zeile = r->y + *rc::gen::inRange(0, 101) * (r->height - 1) / 100;
-    cv::Mat grau;
-    cv::cvtColor(b.farbe, grau, cv::COLOR_BGR2GRAY);
-    const int schwelle = ocr_probe::schwelle_bestimmen(grau(*r));
-    const auto tinte = [&](int y) { return grau.at<uchar>(y, spalte) > schwelle; };
-    if (!tinte(zeile)) {
-      int oben = zeile, unten = zeile;
-      while (oben >= r->y && !tinte(oben)) --oben;
-      while (unten < r->y + r->height && !tinte(unten)) ++unten;
-      // A bridge as long as a tail's or a curl's gap, at most a third of the digit: a
-      // longer one draws a stem the digit has not (a 3 with a left stem is an 8).
-      if (oben >= r->y && unten < r->y + r->height && 3 * (unten - oben - 1) <= r->height) {
-        double hell = 0;
-        cv::Point wo;
-        cv::minMaxLoc(grau(*r), nullptr, &hell, nullptr, &wo);
-        const cv::Vec3b farbe = b.farbe.at<cv::Vec3b>(r->y + wo.y, r->x + wo.x);
-        b.farbe(cv::Rect(spalte, oben + 1, 1, unten - oben - 1)).setTo(farbe);
-        schaden = fmt::format("Ziffer bei x {}: Spalte {} von Zeile {} bis {} geschlossen", r->x, spalte - r->x,
-                              oben + 1 - r->y, unten - 1 - r->y);
-      }
-    }
+    const int spalte = *rc::gen::inRange(0, 101) * (r->width - 1) / 100;
+    const int zeile = *rc::gen::inRange(0, 101) * (r->height - 1) / 100;
+    if (const auto s = schliessen(b, *r, spalte, zeile)) schaden = *s;
   }
   pruefen(z, b, schaden, false, e);
 }
@@ -358,6 +363,18 @@ TEST(Preiseigenschaft, JedeRegelHaeltFalschePreiseAb) {
   }
 }
 
+// A case the properties found, drawn as they drew it: the face by name, unblurred.
+Zeichnen wie_gefunden(const std::string& schrift, test::Groesse fenster, int preis, cv::Point2d versatz,
+                      const char* seltenheit) {
+  const auto& alle = alle_zeichnungen();
+  const auto zeichnung = std::find_if(alle.begin(), alle.end(), [&](const test::Zeichnung& z) { return z.name == schrift; });
+  if (zeichnung == alle.end()) throw std::invalid_argument("keine Schrift " + schrift);
+  Zeichnen z{&*zeichnung, fenster, preis, zeichnung->schrift, seltenheit};
+  z.schrift.versatz = versatz;
+  z.schrift.unschaerfe = 0.0;
+  return z;
+}
+
 // Broken digits the property found read as another digit, each as it was drawn, with
 // the rule that keeps it from being read so: switched off, it is read wrong. A 6 of
 // a light serif broken at its foot opens its lower left over two rows, as a 5 stands
@@ -384,13 +401,7 @@ TEST(Preiseigenschaft, GefundeneBruecheGebenNieEineAndereZahl) {
                         Fall{"LiberationSerif-Bold", {1366, 768}, 493, {-0.5, -0.5}, "common", 0, 1, {0, 2, 38},
                              [](E& e) { e.form.taille_beweist = false; }}}) {
     SCOPED_TRACE(fmt::format("{} in {}", f.preis, f.schrift));
-    const auto& alle = alle_zeichnungen();
-    const auto zeichnung =
-        std::find_if(alle.begin(), alle.end(), [&](const test::Zeichnung& z) { return z.name == f.schrift; });
-    ASSERT_NE(zeichnung, alle.end());
-    Zeichnen z{&*zeichnung, f.fenster, f.preis, zeichnung->schrift, f.seltenheit};
-    z.schrift.versatz = f.versatz;
-    z.schrift.unschaerfe = 0.0;
+    const Zeichnen z = wie_gefunden(f.schrift, f.fenster, f.preis, f.versatz, f.seltenheit);
     Bild b = malen(z);
     ASSERT_EQ(b.ziffern.size(), std::to_string(f.preis).size());
     brechen(z, b, b.ziffern[f.ziffer], f.bruch);
@@ -400,6 +411,33 @@ TEST(Preiseigenschaft, GefundeneBruecheGebenNieEineAndereZahl) {
     f.aus(aus);
     const auto ohne_regel = lesen(z, b, f.jpeg, false, aus);
     EXPECT_TRUE(ohne_regel && *ohne_regel != f.preis) << "ohne die Regel nicht falsch gelesen";
+  }
+}
+
+// Digits whose gap a closed stroke turned into a hole the property found read as a 9
+// while the reader took a 9's holes against any digit without holes as proof: a 5 of
+// a rounded face whose upper gap closed (851 as 891), a 3 of a heavy sans closed on its
+// left (730 as 790). A closed stroke makes a hole, so against a digit without holes
+// the templates must stand on the 9's side.
+TEST(Preiseigenschaft, GefundeneSchluesseGebenNieEineAndereZahl) {
+  struct Fall {
+    const char* schrift;
+    test::Groesse fenster;
+    int preis;
+    const char* seltenheit;
+    int jpeg;
+    std::size_t ziffer;
+    int spalte, zeile;
+  };
+  for (const Fall& f : {Fall{"Comfortaa-Bold", {1600, 900}, 851, "epic", 72, 1, 10, 4},
+                        Fall{"DejaVuSans-Bold", {1366, 768}, 730, "rare", 0, 1, 3, 4}}) {
+    SCOPED_TRACE(fmt::format("{} in {}", f.preis, f.schrift));
+    const Zeichnen z = wie_gefunden(f.schrift, f.fenster, f.preis, {-0.5, -0.5}, f.seltenheit);
+    Bild b = malen(z);
+    ASSERT_EQ(b.ziffern.size(), std::to_string(f.preis).size());
+    ASSERT_TRUE(schliessen(b, b.ziffern[f.ziffer], f.spalte, f.zeile).has_value());
+    const auto gelesen = lesen(z, b, f.jpeg, false, {});
+    EXPECT_TRUE(!gelesen || *gelesen == f.preis) << "gelesen als " << *gelesen;
   }
 }
 

@@ -1,9 +1,10 @@
 # Every self-check in five kinds of root (no archive, only defeats, the 14-run probe
 # archive, that root with damaged codex.json and items.json, and that root run from an
-# installed copy with no source tree beside it): never a signal, the console protocol
-# in form, the own builds and settings byte for byte as before, no backup left, no
-# write reported that did not happen, no picture named that is gone; on the
-# probe archive all pass, in the installed copy too. Each root's commands are split
+# installed copy with no source or build tree reachable): never a signal, the console
+# protocol in form, the own builds and settings byte for byte as before, no backup left,
+# no write reported that did not happen, no picture named that is gone; on the probe
+# archive all pass, in the installed copy too but the catalog check's one check of every
+# key's use, which needs the sources, and the self-test of every module with it. Each root's commands are split
 # into three tests that run side by side, each under an X server of its own. Two more
 # kinds, the probe root without reference pictures and with each of them cut in half,
 # run the console part (no window check reads them): all pass there as well, but the
@@ -16,11 +17,13 @@ set(qv_tabelle_konsole app_config ausfuhr autolog begegnung_lesen begegnungen be
 set(qv_tabelle_fenster anwendung app_theme videzar_fenster uebersicht view_einstellungen)
 set(qv_tabelle_ansichten view_videzar view_builds view_statistik QuarnVidezar)
 # The installed copy: `cmake --install` into a prefix of its own, and quarn-dev, which
-# the installed program does not ship, beside the program in its folder, so that it
-# too runs installed (the marker beside it) and finds no sources.
+# the installed program does not ship, in its bin folder beside the installed command,
+# as a developer puts it there. Its checks run with neither the source nor the build
+# tree reachable (ohne_quellbaum.sh): what they read comes from the installation.
 set(qv_installiert ${CMAKE_CURRENT_BINARY_DIR}/tabelle-installiert)
+set(qv_verstecken "QV_VERSTECKEN=${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}")
 add_test(NAME selbsttest_tabelle.installieren COMMAND bash -c
-  "rm -rf \"$1\" && \"$0\" --install \"$2\" --prefix \"$1\" > /dev/null && cp \"$3\" \"$1/lib/quarn-videzar/\""
+  "rm -rf \"$1\" && \"$0\" --install \"$2\" --prefix \"$1\" > /dev/null && cp \"$3\" \"$1/bin/\""
   ${CMAKE_COMMAND} ${qv_installiert} ${PROJECT_BINARY_DIR} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(selbsttest_tabelle.installieren PROPERTIES LABELS "selbsttest;tabelle" TIMEOUT 300
   FIXTURES_SETUP tabelle_installiert)
@@ -30,12 +33,13 @@ foreach(art leer niederlagen probe kaputt installiert ohne_bilder bilder_kaputt)
       continue()
     endif()
     set(befehle ${qv_tabelle_${teil}})
-    # The self-test of every module without a window repeats the console part: once is enough.
-    if(art STREQUAL "probe" AND teil STREQUAL "konsole")
+    # The self-test of every module without a window repeats the console part: once is
+    # enough, and once more where the installed copy must bring its own data.
+    if(art MATCHES "^(probe|installiert)$" AND teil STREQUAL "konsole")
       list(APPEND befehle selftest)
     endif()
     if(art STREQUAL "installiert")
-      set(programme ${qv_installiert}/lib/quarn-videzar/quarn-dev ${qv_installiert}/lib/quarn-videzar/QuarnVidezar)
+      set(programme ${qv_installiert}/bin/quarn-dev ${qv_installiert}/bin/QuarnVidezar)
     else()
       set(programme $<TARGET_FILE:quarn-dev> $<TARGET_FILE:QuarnVidezar>)
     endif()
@@ -46,7 +50,8 @@ foreach(art leer niederlagen probe kaputt installiert ohne_bilder bilder_kaputt)
     # they do not run alone at the end of a run on few cores.
     set_tests_properties(selbsttest_tabelle.${art}.${teil} PROPERTIES LABELS "selbsttest;tabelle" TIMEOUT 900 COST 60)
     if(art STREQUAL "installiert")
-      set_tests_properties(selbsttest_tabelle.${art}.${teil} PROPERTIES FIXTURES_REQUIRED tabelle_installiert)
+      set_tests_properties(selbsttest_tabelle.${art}.${teil} PROPERTIES FIXTURES_REQUIRED tabelle_installiert
+        ENVIRONMENT "${qv_verstecken}" SKIP_RETURN_CODE 77)
     endif()
     # On the probe archive the main window's check must pass, which needs a running
     # game: the fake game window under the game's name, alone, since no other test
@@ -59,14 +64,15 @@ foreach(art leer niederlagen probe kaputt installiert ohne_bilder bilder_kaputt)
 endforeach()
 # The statistics check in the installed program has no sources to hold the catalog
 # against: its two catalog checks are skipped and counted, never passed untried.
+set(qv_ohne_quellbaum bash ${CMAKE_CURRENT_SOURCE_DIR}/support/ohne_quellbaum.sh ${qv_installiert})
 add_test(NAME view_statistik.installiert COMMAND ${QV_FRISCHE_WURZEL}
-  ${qv_installiert}/lib/quarn-videzar/quarn-dev view_statistik --probearchiv ";;"
-  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "\"$0\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; cat \"$QUARN_DATEN/../aus.txt\"
+  ${qv_ohne_quellbaum} ${qv_installiert}/bin/quarn-dev view_statistik --probearchiv ";;"
+  ${QV_MIT_ANZEIGE} 1920x1080 ${qv_ohne_quellbaum} bash -c "\"$0\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; cat \"$QUARN_DATEN/../aus.txt\"
     for z in '^  SPRUNG  jeder statistik-Schlüssel wird benutzt  -> keine Quelltexte neben dem Programm$' '^  SPRUNG  kein benutzter Schlüssel fehlt  -> keine Quelltexte neben dem Programm$' '^Alle Prüfungen bestanden\\. \\(2 übersprungen\\)$'
     do grep -q -E \"$z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: $z\"; exit 1; }; done"
-  ${qv_installiert}/lib/quarn-videzar/quarn-dev)
+  ${qv_installiert}/bin/quarn-dev)
 set_tests_properties(view_statistik.installiert PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
-  FIXTURES_REQUIRED tabelle_installiert)
+  FIXTURES_REQUIRED tabelle_installiert ENVIRONMENT "${qv_verstecken}" SKIP_RETURN_CODE 77)
 
 # The user's own files as a user has them: a damaged archive and own builds store with
 # a settings file of a few keys, and no settings file at all. Every check leaves them

@@ -15,21 +15,36 @@
 #          of its groups named after meta builds, the first past 20 decided runs) |
 #          kaputt (the probe root with codex.json and items.json damaged) |
 #          installiert (the probe root, QUARN_DEV and QUARNVIDEZAR being an installed
-#          copy with no source tree beside it) | ohne_bilder (the probe root without
-#          reference pictures) | bilder_kaputt (the probe root with every reference
-#          picture cut in half) | nutzerdateien_kaputt (the probe root with verlauf.json cut
-#          to 5,000 bytes, eigene_builds.json no JSON and config.json a few keys, as the
-#          user wrote them) | ohne_konfig (the probe root without config.json); the other
+#          copy's, run with no source or build tree reachable: QV_VERSTECKEN below) |
+#          ohne_bilder (the probe root without reference pictures) | bilder_kaputt
+#          (the probe root with every reference picture cut in half) |
+#          nutzerdateien_kaputt (the probe root with verlauf.json cut to 5,000 bytes,
+#          eigene_builds.json no JSON and config.json a few keys, as the user wrote
+#          them) | ohne_konfig (the probe root without config.json); the other
 #          roots have the reference pictures
 # VORLAGE  an archive of seven runs (daten/data/verlauf.json) the defeats are made from
 # BEFEHL   a quarn-dev module run without arguments, or "QuarnVidezar" for the main
 #          window's self-check; "name:arg" passes one argument (sprache:--pruefen)
 # Run it under a display (tools/mit_anzeige.sh) for the checks with windows.
 set -u
-art=$1 dev=$(realpath "$2") app=$(realpath "$3") vorlage=$(realpath "$4")
+art=$1 dev=$(realpath "$2") app=$(realpath "$3") vorlage=$(realpath -m "$4")
 shift 4
-protokoll=$(dirname "$(realpath "$0")")/protokoll.sh
+hier=$(dirname "$(realpath "$0")")
+protokoll=$hier/protokoll.sh
 frist=${QV_TABELLE_FRIST:-400}
+
+# The installed copy runs as on a user's machine, with no source or build tree to reach
+# (QV_VERSTECKEN names them): this script goes on from a copy of itself, outside them,
+# under ohne_quellbaum.sh. The installation is the prefix whose bin holds QUARN_DEV.
+if [ "$art" = installiert ] && [ -z "${QV_OHNE_QUELLBAUM:-}" ]; then
+  kopie=$(mktemp -d "${TMPDIR:-/tmp}/qv-tabelle-skripte.XXXXXX")
+  cp "$0" "$protokoll" "$hier/ohne_quellbaum.sh" "$kopie/"
+  code=0
+  QV_OHNE_QUELLBAUM=1 bash "$kopie/ohne_quellbaum.sh" "$(dirname "$(dirname "$dev")")" \
+    bash "$kopie/$(basename "$0")" "$art" "$dev" "$app" "$vorlage" "$@" || code=$?
+  rm -rf "$kopie"
+  exit $code
+fi
 export QV_ZEITEN_NUR_MELDEN=1
 
 eigene='{"version": 1, "builds": [{"slug": "eigen-tabellenprobe", "name": "Tabellenprobe", "tier": null, "description": "Von Hand angelegt.", "items": ["eis"], "core": ["eis"], "flex": [], "url": null, "herkunft": "eigen", "notiz": "bleibt"}]}'
@@ -228,6 +243,9 @@ for befehl in "$@"; do
   # without towers, which the statistics check's screens need.)
   case $art/$befehl in leer/view_builds | leer/view_statistik | niederlagen/view_builds) bestehen=ja ;; esac
   case $befehl in savefile) bestehen=nein ;; QuarnVidezar) [ "$art" = probe ] || bestehen=nein ;; esac
+  # Without its sources the catalog check fails its one check of every key's use, which
+  # a build without them cannot vouch for, and the self-test of every module with it.
+  case $art/$befehl in installiert/sprache | installiert/selftest) bestehen=nein ;; esac
   eigene_zeile=nein
   case $art in
     ohne_bilder | bilder_kaputt)
@@ -295,6 +313,15 @@ for befehl in "$@"; do
     nutzerdateien_kaputt/eigene_builds)
       muss=('^  eigene_builds.json: vorhanden$' '^  Archiv nicht lesbar \(.+\) - uebersprungen$'); darf_nicht=("$ohne_siege") ;;
     ohne_konfig/app_config | ohne_konfig/selftest) muss=('^  Datei:  .*/config.json \(noch nicht da\)$') ;;
+    # What needs the sources is skipped with that reason, or fails where its own line says
+    # so; nothing is passed over no sources.
+    installiert/sprache)
+      muss=('^  SPRUNG  Kein benutzter Schluessel fehlt im Katalog  -> keine Quelltexte neben dem Programm$')
+      einmal=('^  FEHL  Kein Katalogschluessel ohne Nutzung im Projekt  -> ' '^  FEHL  ')
+      [ $code -eq 1 ] || gruende+=("besteht ohne Quelltexte (Ende $code)") ;;
+    installiert/selftest)
+      muss=('^[0-9]+ von [0-9]+ Selbstpruefungen bestanden, nicht: sprache \([0-9]+ Pruefungen uebersprungen\)$')
+      [ $code -eq 1 ] || gruende+=("besteht ohne Quelltexte (Ende $code)") ;;
   esac
   for z in "${muss[@]}"; do grep -q -E "$z" "$wurzel/ausgabe.log" || gruende+=("keine Zeile $z"); done
   for z in "${darf_nicht[@]}"; do ! grep -q -E "$z" "$wurzel/ausgabe.log" || gruende+=("Zeile mit $z"); done

@@ -4,14 +4,16 @@
 // archive is written into a fresh root over the shipped data set, and the check runs
 // there as a user runs it. Every check passes on a sound archive; a line whose
 // precondition the archive lacks (too few runs, no group of two wins, no slot upgrade or
-// perk ever chosen) is skipped, and only then. A damaged archive file is a fault of the
-// user's data: the checks that read it fail on it, in one line, and on nothing else. No step may miss its condition: a verdict is taken only from
+// perk ever chosen) is skipped, and only then. A damaged archive file (cut, or holding
+// entries that are no runs) is a fault of the user's data: the checks that read it fail
+// on it, in one line, and on nothing else. No step may miss its condition: a verdict is taken only from
 // the screen its step reached. Sizes that cost minutes run once each in the self-check
 // table (form_2000, form_10000).
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -34,13 +36,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How the archive file is damaged after it was written.
+enum class Schaden { keiner, abgeschnitten, fremde_eintraege };
+
 struct Form {
   int laeufe = 0;
   std::string ergebnisse = "gemischt";
   int gruppen = 1, meta_gruppen = 0;
   int haupt_prozent = 40;
   bool lange_namen = false;
-  bool verlauf_kaputt = false;  // the archive file cut off in the middle
+  Schaden verlauf = Schaden::keiner;
   bool aktives_ohne_items = false;  // the user's active build is one none of whose items the list holds
   int eigene_builds = 0;  // own builds in the user's store (a large store is slow to read)
   unsigned saat = 1;
@@ -49,7 +54,10 @@ struct Form {
 void showValue(const Form& f, std::ostream& os) {
   os << fmt::format("{} Durchgaenge, {}, {} Gruppen ({} nach Meta-Builds), erste {} %, {}{}{}{} eigene Builds, Saat {}",
                     f.laeufe, f.ergebnisse, f.gruppen, f.meta_gruppen, f.haupt_prozent,
-                    f.lange_namen ? "lange Namen, " : "", f.verlauf_kaputt ? "verlauf.json beschaedigt, " : "",
+                    f.lange_namen ? "lange Namen, " : "",
+                    f.verlauf == Schaden::abgeschnitten      ? "verlauf.json abgeschnitten, "
+                    : f.verlauf == Schaden::fremde_eintraege ? "verlauf.json mit Eintraegen, die keine Durchgaenge sind, "
+                                                             : "",
                     f.aktives_ohne_items ? "aktives Build ohne Gegenstaende, " : "", f.eigene_builds, f.saat);
 }
 
@@ -65,8 +73,9 @@ rc::Gen<Form> formen(int mindestens, bool mit_langen_namen, bool mit_kaputtem_ve
       rc::gen::set(&Form::gruppen, rc::gen::inRange(1, 7)), rc::gen::set(&Form::meta_gruppen, rc::gen::inRange(0, 4)),
       rc::gen::set(&Form::haupt_prozent, rc::gen::element(0, 40, 80)),
       rc::gen::set(&Form::lange_namen, mit_langen_namen ? rc::gen::arbitrary<bool>() : rc::gen::just(false)),
-      rc::gen::set(&Form::verlauf_kaputt,
-                   mit_kaputtem_verlauf ? rc::gen::element(false, false, false, true) : rc::gen::just(false)),
+      rc::gen::set(&Form::verlauf, mit_kaputtem_verlauf ? rc::gen::element(Schaden::keiner, Schaden::keiner, Schaden::keiner,
+                                                                            Schaden::abgeschnitten, Schaden::fremde_eintraege)
+                                                         : rc::gen::just(Schaden::keiner)),
       rc::gen::set(&Form::aktives_ohne_items, mit_aktivem_ohne_items ? rc::gen::element(false, true, true) : rc::gen::just(false)),
       rc::gen::set(&Form::saat, rc::gen::inRange(1u, 100000u)));
 }
@@ -103,9 +112,15 @@ Befund pruefen(const Form& f, const std::string& befehl) {
   const build_identity::BuildIdentity ident(daten);
   std::map<std::string, int> siege;
   // A damaged file holds no run a reader could use: the facts stay those of an empty archive.
-  if (f.verlauf_kaputt) {
-    const auto groesse = fs::file_size(daten / "verlauf.json");
-    fs::resize_file(daten / "verlauf.json", groesse / 2);
+  if (f.verlauf == Schaden::abgeschnitten) fs::resize_file(daten / "verlauf.json", fs::file_size(daten / "verlauf.json") / 2);
+  if (f.verlauf == Schaden::fremde_eintraege) {
+    // A number, a text and null among the runs, at places the seed picks.
+    json_io::Json kaputt = *archiv;
+    auto& runs = kaputt["durchgaenge"];
+    std::mt19937 zufall(f.saat);
+    for (json_io::Json fremd : {json_io::Json(42), json_io::Json("kein Durchgang"), json_io::Json(nullptr)})
+      runs.insert(runs.begin() + static_cast<long>(zufall() % (runs.size() + 1)), fremd);
+    RC_ASSERT(speicher::json_schreiben(daten / "verlauf.json", kaputt, 2).has_value());
   }
   // The item list replaced by one without the items of the build the user chose.
   if (f.aktives_ohne_items) {
@@ -144,7 +159,7 @@ Befund pruefen(const Form& f, const std::string& befehl) {
     const auto e = kennung.is_string() ? kompendium.aufloesen(kennung.get<std::string>()) : std::nullopt;
     return e ? e->eintrag->bereich : std::string();
   };
-  for (const auto& satz : f.verlauf_kaputt ? json_io::Json::array() : (*archiv)["durchgaenge"]) {
+  for (const auto& satz : f.verlauf != Schaden::keiner ? json_io::Json::array() : (*archiv)["durchgaenge"]) {
     ++b.laeufe;
     const auto run = history_archive::Archivlauf::aus(satz);
     if (run.sieg_streng()) b.meiste_siege = std::max(b.meiste_siege, ++siege[ident.gruppe_von(run)]);
@@ -183,14 +198,19 @@ void besteht(const Befund& b) {
 }
 
 // An archive file that can't be read is a fault in the user's data, not a small archive:
-// the check fails on exactly that, in one line naming the file, and no other.
+// the check fails on exactly that, in one line naming the file once, and no other; what
+// it skips for it names the archive, never an archive without runs.
 void scheitert_nur_am_archiv(const Befund& b) {
   jeder_schritt_erreicht(b);
-  static const std::regex ursache(R"(^  FEHLER  Archiv lesbar +-> verlauf\.json nicht lesbar: .*/verlauf\.json: .+$)");
+  static const std::regex ursache(
+      R"(^\s*FEHLER\s+Archiv lesbar +-> verlauf\.json nicht lesbar: (/[^:]*/verlauf\.json): (.+)$)");
   int zeilen = 0;
+  bool einmal_genannt = true;
   std::istringstream aus(b.lauf.ausgabe);
-  for (std::string z; std::getline(aus, z);) zeilen += std::regex_match(z, ursache);
-  if (b.lauf.code != 1 || zeilen_mit(b.lauf.ausgabe, "FEHLER") != std::set<std::string>{"Archiv lesbar"} || zeilen != 1)
+  for (std::string z; std::getline(aus, z);)
+    if (std::smatch m; std::regex_match(z, m, ursache)) ++zeilen, einmal_genannt = m[2].str().find(m[1].str()) == std::string::npos;
+  if (b.lauf.code != 1 || zeilen_mit(b.lauf.ausgabe, "FEHLER") != std::set<std::string>{"Archiv lesbar"} || zeilen != 1 ||
+      !einmal_genannt || b.lauf.ausgabe.find("kein Durchgang im Archiv") != std::string::npos)
     RC_FAIL(ende(b.lauf.ausgabe));
 }
 
@@ -212,6 +232,16 @@ TEST_F(Archivformen, EigeneBuildsUndBuildErkennungBestehen) {
 
 TEST_F(Archivformen, StartansichtBesteht) {
   test::eigenschaft(FORMEN, [] { besteht(pruefen(*formen(0, true), "uebersicht")); });
+}
+
+// Whatever the archive held before it was damaged, each window check that reads it
+// names it once and fails on that alone.
+TEST_F(Archivformen, BeschaedigtesArchivScheitertNurDaran) {
+  test::eigenschaft(FORMEN / 2, [] {
+    Form f = *formen(0, false);
+    f.verlauf = *rc::gen::element(Schaden::abgeschnitten, Schaden::fremde_eintraege);
+    for (const char* befehl : {"uebersicht", "view_builds"}) scheitert_nur_am_archiv(pruefen(f, befehl));
+  });
 }
 
 // Also where the user's own active build lost its items: the view warns of that, and its
@@ -243,7 +273,7 @@ TEST_F(Archivformen, StatistikBesteht) {
   test::eigenschaft(FORMEN, [] {
     const Form f = *formen(0, false, true);
     const auto b = pruefen(f, "view_statistik");
-    if (f.verlauf_kaputt) scheitert_nur_am_archiv(b);
+    if (f.verlauf != Schaden::keiner) scheitert_nur_am_archiv(b);
     else besteht(b);
     sprung_genau_wenn(b, "genug Daten (mindestens 10 Durchgänge)", b.laeufe < 10);
   });
@@ -256,7 +286,7 @@ TEST_F(Archivformen, BuildsansichtBesteht) {
   test::eigenschaft(FORMEN, [] {
     const Form f = *formen(0, false, true);
     const auto b = pruefen(f, "view_builds");
-    if (f.verlauf_kaputt) scheitert_nur_am_archiv(b);
+    if (f.verlauf != Schaden::keiner) scheitert_nur_am_archiv(b);
     else besteht(b);
     sprung_genau_wenn(b, "die Gruppe mit den meisten Siegen hat mindestens zwei", b.meiste_siege < 2);
     sprung_genau_wenn(b, "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege", b.meiste_siege < 2);

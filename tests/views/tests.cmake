@@ -153,6 +153,24 @@ add_test(NAME view_builds.selbstpruefung COMMAND ${QV_MIT_ANZEIGE} 1920x1080
   bash ${protokoll} builds $<TARGET_FILE:quarn-dev> view_builds)
 set_tests_properties(view_builds.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 
+# A damaged or empty item list is one failure, named once with the file and its reason:
+# every check that needs the list is skipped with that cause, the window's scenes that
+# look at items among them, and no step waits for a screen that cannot come.
+set(itemliste_abgeschnitten "printf '[\\n  {\"slug\": \"eis\"},\\n  {\"slug\": ' > \"$QUARN_DATEN/data/items.json\"")
+set(itemliste_leer "printf '[]' > \"$QUARN_DATEN/data/items.json\"")
+foreach(fall abgeschnitten leer)
+  add_test(NAME view_builds.itemliste_${fall} COMMAND ${QV_MIT_ANZEIGE} 1920x1080
+    ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds
+    bash -c "${itemliste_${fall}}" ";;"
+    bash -c "bash \"$0\" builds \"$1\" view_builds > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+      [ $(grep -c '^  FEHLER  ' \"$a\") -eq 1 ] || { echo 'nicht genau ein FEHLER'; exit 1; }
+      for z in '^  FEHLER  Gegenstandsliste lesbar   -> items\\.json (nicht lesbar|enthaelt keine Eintraege): .*/daten/data/items\\.json' '^  SPRUNG  Namen auf den Kacheln   -> Gegenstandsliste ' '^1 FEHLER: Gegenstandsliste lesbar \\([0-9]+ uebersprungen\\)$' 'Schlusszeile in Form'
+      do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+    ${protokoll} $<TARGET_FILE:quarn-dev>)
+  set_tests_properties(view_builds.itemliste_${fall} PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
+    FAIL_REGULAR_EXPRESSION "s nicht erreicht; nicht gelaufen|PROTOKOLLFEHLER")
+endforeach()
+
 # The bot-day verdicts, exactly: a bot day whose towers hold items shows the GEGNER
 # card with its tiles (both pass), also when no item stands in two towers and every
 # tile is one seen once; one whose towers hold none shows an empty card (the card's

@@ -76,8 +76,8 @@ int fotos(const fs::path& ordner) {
   return gut ? 0 : 1;
 }
 
-qv::dev::Befehl anwendung{"anwendung", "Fotos des Hauptfensters (deutsch, englisch, kleinste Größe, Fehlerkarte, Schreibfehler)",
-                          {{"ordner", "wohin die Fotos kommen (Vorgabe: shots/app)"}},
+qv::dev::Befehl anwendung{"anwendung", "befehlszeile.modul.anwendung",
+                          {{"ordner", "befehlszeile.modul.anwendung.ordner"}},
                           [](const std::vector<std::string>& argumente) {
                             const fs::path ordner =
                                 argumente.empty() ? qv::pfade::bilder_dir() / "app" : fs::path(argumente[0]);

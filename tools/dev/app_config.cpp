@@ -247,7 +247,7 @@ int selbstpruefung() {
   return code;
 }
 
-qv::dev::Befehl app_config{"app_config", "Einstellungsspeicher: Selbstprüfung",
+qv::dev::Befehl app_config{"app_config", "befehlszeile.modul.app_config",
                            [] { return selbstpruefung(); }};
 
 }  // namespace

@@ -5,6 +5,6 @@
 #include "foundation/app_theme.hpp"
 
 namespace {
-qv::dev::Befehl app_theme{"app_theme", "Selbstprüfung der Formatierhelfer, der Palette und der Maße",
+qv::dev::Befehl app_theme{"app_theme", "befehlszeile.modul.app_theme",
                           [] { return qv::app_theme::selbstpruefung(); }};
 }  // namespace

@@ -11,8 +11,8 @@ namespace {
 
 std::string zeile(const char* name, const std::string& wert) { return fmt::format("{:<14}{}\n", name, wert); }
 
-qv::dev::Befehl ausfuhr{"ausfuhr", "Export der Durchgänge: --schreiben, --zeigen, sonst Selbstprüfung",
-                        {{"--schreiben", "ausfuhr.json schreiben", true}, {"--zeigen", "den Export ausgeben", true}},
+qv::dev::Befehl ausfuhr{"ausfuhr", "befehlszeile.modul.ausfuhr",
+                        {{"--schreiben", "befehlszeile.modul.ausfuhr.schreiben", true}, {"--zeigen", "befehlszeile.modul.ausfuhr.zeigen", true}},
                         [](const std::vector<std::string>& args) {
                           if (args.empty()) return qv::ausfuhr::selbstpruefung();
                           if (args[0] == "--schreiben") {
@@ -25,8 +25,8 @@ qv::dev::Befehl ausfuhr{"ausfuhr", "Export der Durchgänge: --schreiben, --zeige
                           return 0;
                         }};
 
-qv::dev::Befehl einsenden{"einsenden", "Einsendung: --stand, --jetzt, sonst Selbstprüfung",
-                          {{"--stand", "Einwilligung, Ziel und Zähler zeigen", true}, {"--jetzt", "jetzt einsenden", true}},
+qv::dev::Befehl einsenden{"einsenden", "befehlszeile.modul.einsenden",
+                          {{"--stand", "befehlszeile.modul.einsenden.stand", true}, {"--jetzt", "befehlszeile.modul.einsenden.jetzt", true}},
                           [](const std::vector<std::string>& args) {
                             namespace e = qv::einsenden;
                             if (args.empty()) return e::selbstpruefung();

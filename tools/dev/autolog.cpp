@@ -107,7 +107,7 @@ int selbstpruefung() {
   return p.abschluss();
 }
 
-qv::dev::Befehl autolog{"autolog", "Mitschnitt: Selbstprüfung",
+qv::dev::Befehl autolog{"autolog", "befehlszeile.modul.autolog",
                         [] { return selbstpruefung(); }};
 
 }  // namespace

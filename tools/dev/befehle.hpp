@@ -4,7 +4,8 @@
 // goes through the shared parse (CLI11) before it runs: "--help" shows the usage
 // and ends 0; an unknown switch or word, a missing value, a switch given twice and
 // switches that contradict each other are named in one line and end 2, so a module
-// only ever runs on a command line it understood.
+// only ever runs on a command line it understood. The list of modules and every
+// usage speak the language of the user's settings: their texts are catalog keys.
 #include <functional>
 #include <map>
 #include <optional>
@@ -14,6 +15,25 @@
 namespace qv::dev {
 
 using Aufruf = std::function<int(const std::vector<std::string>& argumente)>;
+
+// A text of the usage: a catalog key, shown in the user's language, or through
+// fest() a line that the module's own usage fixes, shown as it stands in every
+// language.
+class Hilfetext {
+ public:
+  Hilfetext(const char* schluessel) : schluessel_(schluessel) {}
+  static Hilfetext fest(std::string zeile) {
+    Hilfetext h("");
+    h.zeile_ = std::move(zeile);
+    return h;
+  }
+  // The text in the active language.
+  std::string text() const;
+
+ private:
+  std::string schluessel_;
+  std::string zeile_;
+};
 
 // What a subcommand takes, for the shared parse and its usage text:
 //   "--schalter"         a flag
@@ -26,7 +46,7 @@ using Aufruf = std::function<int(const std::vector<std::string>& argumente)>;
 // word ("--seed=5" as "--seed", "5"), in the order declared here.
 struct Schalter {
   std::string name;
-  std::string hilfe;
+  Hilfetext hilfe;
   // One of the module's actions: two actions on one command line contradict each other.
   bool handlung = false;
   // A positional value: only these words are taken (empty: any word, a path).
@@ -42,20 +62,23 @@ struct Schalter {
 };
 
 struct Eintrag {
-  std::string hilfe;
+  Hilfetext hilfe;  // the module's line in the list, and its usage's description
   std::vector<Schalter> schalter;
   Aufruf aufruf;  // gets the arguments once the parse took them
+  // The usage's own description where the module fixes it apart from its line in the list.
+  std::optional<Hilfetext> beschreibung = {};
 };
 
 std::map<std::string, Eintrag>& befehle();
 
 struct Befehl {
   // A subcommand without arguments.
-  Befehl(const std::string& name, const std::string& hilfe, std::function<int()> aufruf) {
-    befehle()[name] = Eintrag{hilfe, {}, [aufruf = std::move(aufruf)](const auto&) { return aufruf(); }};
+  Befehl(const std::string& name, Hilfetext hilfe, std::function<int()> aufruf) {
+    befehle().insert_or_assign(name, Eintrag{std::move(hilfe), {}, [aufruf = std::move(aufruf)](const auto&) { return aufruf(); }});
   }
-  Befehl(const std::string& name, const std::string& hilfe, std::vector<Schalter> schalter, Aufruf aufruf) {
-    befehle()[name] = Eintrag{hilfe, std::move(schalter), std::move(aufruf)};
+  Befehl(const std::string& name, Hilfetext hilfe, std::vector<Schalter> schalter, Aufruf aufruf,
+         std::optional<Hilfetext> beschreibung = std::nullopt) {
+    befehle().insert_or_assign(name, Eintrag{std::move(hilfe), std::move(schalter), std::move(aufruf), std::move(beschreibung)});
   }
 };
 

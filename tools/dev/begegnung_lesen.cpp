@@ -5,8 +5,8 @@
 #include "recognition/begegnung_lesen.hpp"
 
 namespace {
-qv::dev::Befehl begegnung_lesen{"begegnung_lesen", "Begegnungskasten eines Bildes lesen; ohne Bild Selbsttest",
-                                {{.name = "bild", .hilfe = "Bild eines Begegnungskastens (PNG)", .bild = true}},
+qv::dev::Befehl begegnung_lesen{"begegnung_lesen", "befehlszeile.modul.begegnung_lesen",
+                                {{.name = "bild", .hilfe = "befehlszeile.modul.begegnung_lesen.bild", .bild = true}},
                                 [](const std::vector<std::string>& argumente) {
                                   qv::begegnungen::an_erkennung_anbinden();
                                   return qv::begegnung_lesen::kommandozeile(argumente);

@@ -8,9 +8,9 @@
 
 namespace {
 qv::dev::Befehl begegnungen{
-    "begegnungen", "Begegnungsdaten: --bauen schreibt die Datei, --bericht zeigt die Wahlen, sonst Selbsttest",
-    {{"--bauen", "die Begegnungsdatei aus den Sprachdateien des Spiels schreiben", true},
-     {"--bericht", "die Wahlen der Durchgänge zeigen", true}},
+    "begegnungen", "befehlszeile.modul.begegnungen",
+    {{"--bauen", "befehlszeile.modul.begegnungen.bauen", true},
+     {"--bericht", "befehlszeile.modul.begegnungen.bericht", true}},
     [](const std::vector<std::string>& argumente) {
       namespace b = qv::begegnungen;
       const bool bauen = argumente.size() == 1 && argumente[0] == "--bauen";

@@ -167,7 +167,7 @@ int selbstpruefung() {
   return z.abschluss();
 }
 
-qv::dev::Befehl bildfakten{"bildfakten", "Bildfakten (Paket und Seltenheit aus dem Bild): Selbstprüfung",
+qv::dev::Befehl bildfakten{"bildfakten", "befehlszeile.modul.bildfakten",
                            [] { return selbstpruefung(); }};
 
 }  // namespace

@@ -41,8 +41,8 @@ int ausfuehren(bool zeigen) {
   return 0;
 }
 
-qv::dev::Befehl bot_builds{"bot_builds", "Bot-Türme je Spieltag aus build_codes.json lesen (--zeigen: gespeicherte)",
-                           {{"--zeigen", "die gespeicherte bot_builds.json zeigen"}},
+qv::dev::Befehl bot_builds{"bot_builds", "befehlszeile.modul.bot_builds",
+                           {{"--zeigen", "befehlszeile.modul.bot_builds.zeigen"}},
                            [](const std::vector<std::string>& argumente) {
                              try {
                                return ausfuehren(!argumente.empty());

@@ -4,6 +4,6 @@
 #include "evaluation/build_identity.hpp"
 
 namespace {
-qv::dev::Befehl build_identity{"build_identity", "Build-Erkennung und Gruppen des Verlaufs prüfen",
+qv::dev::Befehl build_identity{"build_identity", "befehlszeile.modul.build_identity",
                                [] { return qv::build_identity::selbstpruefung(); }};
 }  // namespace

@@ -99,7 +99,7 @@ void pruefe_slots(pruefrahmen::Pruefung& p) {
   }
 }
 
-qv::dev::Befehl capture_befehl{"capture", "Spielfenster, Aufnahme und Spielfläche prüfen",
+qv::dev::Befehl capture_befehl{"capture", "befehlszeile.modul.capture",
                                [] {
                                  pruefrahmen::Pruefung p;
                                  pruefe_fenster(p);

@@ -4,9 +4,11 @@
 #include "game/codex_werkzeug.hpp"
 
 namespace {
-qv::dev::Befehl codex{"codex", "Kompendium bauen (bauen) und prüfen (bericht, Vorgabe); 'hilfe' zeigt alle Befehle",
+// The usage says what the tool joins, from where to where, and its commands.
+qv::dev::Befehl codex{"codex", "befehlszeile.modul.codex",
                       {{.name = "befehl",
-                        .hilfe = "bericht oder prüfen (Vorgabe), bauen oder speichern, optionen, sprites, hilfe",
+                        .hilfe = "befehlszeile.modul.codex.befehl",
                         .woerter = {"bericht", "pruefen", "bauen", "speichern", "optionen", "sprites", "hilfe"}}},
-                      [](const std::vector<std::string>& argumente) { return qv::codex_werkzeug::main_(argumente); }};
+                      [](const std::vector<std::string>& argumente) { return qv::codex_werkzeug::main_(argumente); },
+                      "befehlszeile.modul.codex.beschreibung"};
 }  // namespace

@@ -37,9 +37,9 @@ int ausfuehren(const std::vector<std::string>& args) {
   return 0;
 }
 
-qv::dev::Befehl datensatz{"datensatz", "synthetischen Beispieldatensatz schreiben [--ziel ORDNER] [--seed ZAHL]",
-                          {{"--ziel ORDNER", "Zielordner (Vorgabe: der mitgelieferte Datenordner)"},
-                           {.name = "--seed ZAHL", .hilfe = "Saat des Zufalls (0 bis 4294967295)", .ganze_zahl = std::pair{0.0, 4294967295.0}}},
+qv::dev::Befehl datensatz{"datensatz", "befehlszeile.modul.datensatz",
+                          {{"--ziel ORDNER", "befehlszeile.modul.datensatz.ziel"},
+                           {.name = "--seed ZAHL", .hilfe = "befehlszeile.modul.datensatz.seed", .ganze_zahl = std::pair{0.0, 4294967295.0}}},
                           ausfuehren};
 
 }  // namespace

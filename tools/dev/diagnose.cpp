@@ -117,7 +117,7 @@ int ausfuehren() {
   return 0;
 }
 
-qv::dev::Befehl diagnose{"diagnose", "Erkennung einmal am aktuellen Spielbild prüfen (Felder, Kandidaten, Ausschnitte)",
+qv::dev::Befehl diagnose{"diagnose", "befehlszeile.modul.diagnose",
                          [] {
                            try {
                              return ausfuehren();

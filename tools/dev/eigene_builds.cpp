@@ -5,8 +5,8 @@
 #include "evaluation/eigene_builds.hpp"
 
 namespace {
-qv::dev::Befehl eigene_builds{"eigene_builds", "Eigene Builds prüfen (--zeigen: mit Bilanz auflisten)",
-                              {{"--zeigen", "die eigenen Builds mit ihrer Bilanz auflisten"}},
+qv::dev::Befehl eigene_builds{"eigene_builds", "befehlszeile.modul.eigene_builds",
+                              {{"--zeigen", "befehlszeile.modul.eigene_builds.zeigen"}},
                               [](const std::vector<std::string>& argumente) {
                                 return argumente.empty() ? qv::eigene_builds::selbstpruefung()
                                                          : qv::eigene_builds::zeigen();

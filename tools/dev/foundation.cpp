@@ -6,7 +6,7 @@
 #include "foundation/version.hpp"
 
 namespace {
-qv::dev::Befehl version{"version", "Version und Namen des Programms", [] {
+qv::dev::Befehl version{"version", "befehlszeile.modul.version", [] {
                           return qv::version::selbstpruefung();
                         }};
 }  // namespace

@@ -305,7 +305,7 @@ int selbstpruefung() {
   return p.abschluss();
 }
 
-qv::dev::Befehl game_control{"game_control", "Steam, Spielprozess, Einzelinstanz und Autostart prüfen",
+qv::dev::Befehl game_control{"game_control", "befehlszeile.modul.game_control",
                              [] { return selbstpruefung(); }};
 
 }  // namespace

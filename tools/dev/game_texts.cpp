@@ -4,8 +4,8 @@
 #include "game/game_texts.hpp"
 
 namespace {
-qv::dev::Befehl game_texts{"game_texts", "Spieltexte des Spiels lesen und prüfen; 'speichern' schreibt die Konserve",
-                           {{"--speichern", "die Konserve spieltexte.json schreiben"},
-                            {"aufgabe", "speichern: die Konserve spieltexte.json schreiben", false, {"speichern", "save"}}},
+qv::dev::Befehl game_texts{"game_texts", "befehlszeile.modul.game_texts",
+                           {{"--speichern", "befehlszeile.modul.game_texts.speichern"},
+                            {"aufgabe", "befehlszeile.modul.game_texts.aufgabe", false, {"speichern", "save"}}},
                            [](const std::vector<std::string>& argumente) { return qv::game_texts::main_(argumente); }};
 }  // namespace

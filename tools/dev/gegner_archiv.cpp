@@ -11,8 +11,8 @@
 
 namespace {
 qv::dev::Befehl gegner_archiv{
-    "gegner_archiv", "Gegnertürme: --bericht zeigt die Auswertung, <bild> nimmt ein Kampfbild auf, ohne Argument der Selbsttest",
-    {{"--bericht", "die Auswertung zeigen", true}, {.name = "bild", .hilfe = "ein Kampfbild aufnehmen", .handlung = true, .bild = true}},
+    "gegner_archiv", "befehlszeile.modul.gegner_archiv",
+    {{"--bericht", "befehlszeile.modul.gegner_archiv.bericht", true}, {.name = "bild", .hilfe = "befehlszeile.modul.gegner_archiv.bild", .handlung = true, .bild = true}},
     [](const std::vector<std::string>& argumente) {
       namespace ga = qv::gegner_archiv;
       const ga::Gegnerleser leser = ga::bildleser();

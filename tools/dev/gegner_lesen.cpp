@@ -3,8 +3,8 @@
 #include "recognition/gegner_lesen.hpp"
 
 namespace {
-qv::dev::Befehl gegner_lesen{"gegner_lesen", "Beide Türme eines Kampfbilds lesen (ohne Bild: Selbstprüfung)",
-                             {{.name = "bild", .hilfe = "das zu lesende Kampfbild", .bild = true}},
+qv::dev::Befehl gegner_lesen{"gegner_lesen", "befehlszeile.modul.gegner_lesen",
+                             {{.name = "bild", .hilfe = "befehlszeile.modul.gegner_lesen.bild", .bild = true}},
                              [](const std::vector<std::string>& argumente) {
                                return qv::gegner_lesen::kommandozeile(argumente);
                              }};

@@ -1,22 +1,15 @@
 // quarn-dev history_archive [--beobachten]: sync the save into the archive and show the
 // archive's summary, or watch the save file.
-#include <iostream>
-
 #include "dev/befehle.hpp"
 #include "game/history_archive.hpp"
 
 namespace {
 qv::dev::Befehl history_archive{
-    "history_archive", "Spielstand ins Archiv sichern; --beobachten: Spielstand beobachten",
-    {{"--beobachten", "den Spielstand beobachten und jede Änderung sichern"}},
+    "history_archive", "befehlszeile.modul.history_archive",
+    {{"--beobachten", "befehlszeile.modul.history_archive.beobachten"}},
     [](const std::vector<std::string>& argumente) {
-      const bool beobachten = argumente.size() == 1 && argumente[0] == "--beobachten";
-      if (!argumente.empty() && !beobachten) {
-        std::cerr << "Aufruf: quarn-dev history_archive [--beobachten]" << std::endl;
-        return 2;
-      }
       // The watch syncs at its first look already.
-      if (beobachten) {
+      if (!argumente.empty()) {
         qv::history_archive::beobachten();
         return 0;
       }

@@ -17,6 +17,8 @@
 
 namespace qv::dev {
 
+std::string Hilfetext::text() const { return schluessel_.empty() ? zeile_ : sprache::t(schluessel_); }
+
 std::map<std::string, Eintrag>& befehle() {
   static std::map<std::string, Eintrag> alle;
   return alle;
@@ -32,7 +34,7 @@ void liste_zeigen(std::ostream& aus) {
   aus << t("befehlszeile.aufruf") << ": " << aufruf() << "   (" << t("befehlszeile.dev.hilfe") << ")\n\n"
       << t("befehlszeile.dev.module") << ":\n";
   for (const auto& [n, e] : befehle())
-    aus << "  " << n << std::string(n.size() < 20 ? 20 - n.size() : 1, ' ') << e.hilfe << "\n";
+    aus << "  " << n << std::string(n.size() < 20 ? 20 - n.size() : 1, ' ') << e.hilfe.text() << "\n";
 }
 
 // The language of the user's settings, read past the settings store: a developer
@@ -72,7 +74,7 @@ std::string platzhalter(const std::string& name) {
 // picture they name cannot be read.
 std::expected<std::vector<std::string>, int> pruefen(const std::string& name, const Eintrag& e,
                                                      const std::vector<std::string>& argumente) {
-  CLI::App cli{e.hilfe, "quarn-dev " + name};
+  CLI::App cli{e.beschreibung.value_or(e.hilfe).text(), "quarn-dev " + name};
   std::vector<std::unique_ptr<std::string>> werte;
   std::vector<std::unique_ptr<std::vector<std::string>>> listen;
   std::vector<std::pair<const Schalter*, CLI::Option*>> angelegt;
@@ -81,13 +83,13 @@ std::expected<std::vector<std::string>, int> pruefen(const std::string& name, co
     CLI::Option* o = nullptr;
     if (s.name.ends_with("...")) {
       o = cli.add_option(platzhalter(s.name.substr(0, s.name.size() - 3)),
-                         *listen.emplace_back(std::make_unique<std::vector<std::string>>()), s.hilfe);
+                         *listen.emplace_back(std::make_unique<std::vector<std::string>>()), s.hilfe.text());
     } else if (!s.name.starts_with("-")) {
-      o = cli.add_option(platzhalter(s.name), *werte.emplace_back(std::make_unique<std::string>()), s.hilfe);
+      o = cli.add_option(platzhalter(s.name), *werte.emplace_back(std::make_unique<std::string>()), s.hilfe.text());
     } else if (leer == std::string::npos) {
-      o = cli.add_flag(s.name, s.hilfe);
+      o = cli.add_flag(s.name)->description(s.hilfe.text());
     } else {
-      o = cli.add_option(s.name.substr(0, leer), *werte.emplace_back(std::make_unique<std::string>()), s.hilfe)
+      o = cli.add_option(s.name.substr(0, leer), *werte.emplace_back(std::make_unique<std::string>()), s.hilfe.text())
               ->type_name(s.name.substr(leer + 1));
     }
     if (!s.woerter.empty()) kommandozeile::nur_woerter(o, s.woerter);

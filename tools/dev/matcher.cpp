@@ -65,7 +65,7 @@ int selbstpruefung() {
   return p.abschluss();
 }
 
-qv::dev::Befehl matcher{"matcher", "Selbsttest des Item-Matchers auf dem Referenzbild game.png",
+qv::dev::Befehl matcher{"matcher", "befehlszeile.modul.matcher",
                         [] { return selbstpruefung(); }};
 
 }  // namespace

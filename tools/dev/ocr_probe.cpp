@@ -7,9 +7,9 @@
 #include "recognition/ocr_probe.hpp"
 
 namespace {
-qv::dev::Befehl ocr_probe{"ocr_probe", "Ziffernvorlagen aus einem Referenzbild schneiden und prüfen ([bild] | --anker)",
-                          {{"--anker", "die Anker der oberen Leiste aus game.png schneiden", true},
-                           {"bild", "Referenzbild (Vorgabe: game.png)", true}},
+qv::dev::Befehl ocr_probe{"ocr_probe", "befehlszeile.modul.ocr_probe",
+                          {{"--anker", "befehlszeile.modul.ocr_probe.anker", true},
+                           {"bild", "befehlszeile.modul.ocr_probe.bild", true}},
                           [](const std::vector<std::string>& argumente) {
                             if (!argumente.empty() && argumente[0] == "--anker") return qv::ocr_probe::anker_befehl();
                             return qv::ocr_probe::selbstpruefung(argumente.empty() ? qv::pfade::bilder_dir() / "game.png"

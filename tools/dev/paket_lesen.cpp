@@ -20,9 +20,9 @@ std::vector<std::string> spielsprachen() {
   return codes;
 }
 
-qv::dev::Befehl paket_lesen{"paket_lesen", "Paket-Etiketten: Selbstprüfung (--lernen: Wortvorlagen lernen)",
-                            {{"--lernen", "Vorlagen lernen: Deutsch aus den Referenzbildern, die Sprache aus dem Mitschnitt"},
-                             {.name = "sprache", .hilfe = "Sprache des Mitschnitts (Vorgabe en)", .woerter = spielsprachen(),
+qv::dev::Befehl paket_lesen{"paket_lesen", "befehlszeile.modul.paket_lesen",
+                            {{"--lernen", "befehlszeile.modul.paket_lesen.lernen"},
+                             {.name = "sprache", .hilfe = "befehlszeile.modul.paket_lesen.sprache", .woerter = spielsprachen(),
                               .nur_mit = "--lernen"}},
                             [](const std::vector<std::string>& argumente) {
                               if (!argumente.empty()) return pl::lernen_kommandozeile(argumente);

@@ -5,8 +5,8 @@
 #include "foundation/saat.hpp"
 
 namespace {
-qv::dev::Befehl pfade{"pfade", "Ablageorte zeigen (--zeigen) oder Ablage und Mitlieferung prüfen",
-                      {{"--zeigen", "alle Ablageorte ausgeben"}}, [](const std::vector<std::string>& argumente) {
+qv::dev::Befehl pfade{"pfade", "befehlszeile.modul.pfade",
+                      {{"--zeigen", "befehlszeile.modul.pfade.zeigen"}}, [](const std::vector<std::string>& argumente) {
                         if (argumente.empty()) return qv::pfade::selbstpruefung();
                         qv::pfade::zeigen();
                         return 0;

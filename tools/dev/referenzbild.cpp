@@ -57,12 +57,12 @@ int ausfuehren(const std::vector<std::string>& args) {
   return 0;
 }
 
-qv::dev::Befehl referenzbild{"referenzbild", "Referenzbilder der Entwicklerprüfungen zeichnen [--ziel PNG]",
-                             {{"--ziel PNG", "nur game.png zeichnen, an diesen Ort"},
+qv::dev::Befehl referenzbild{"referenzbild", "befehlszeile.modul.referenzbild",
+                             {{"--ziel PNG", "befehlszeile.modul.referenzbild.ziel"},
                               {.name = "--schrift DATEI",
-                               .hilfe = "alle Zahlen in dieser Schrift (TrueType/OpenType) zeichnen",
+                               .hilfe = "befehlszeile.modul.referenzbild.schrift",
                                .vorhanden = true},
-                              {.name = "--dicke ZAHL", .hilfe = "die Spielschrift mit dieser Strichstaerke zeichnen",
+                              {.name = "--dicke ZAHL", .hilfe = "befehlszeile.modul.referenzbild.dicke",
                                .ganze_zahl = std::pair{1.0, std::numeric_limits<double>::infinity()}}},
                              ausfuehren};
 

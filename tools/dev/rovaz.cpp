@@ -120,7 +120,7 @@ int selbstpruefung() {
   return p.abschluss();
 }
 
-qv::dev::Befehl rovaz{"rovaz", "Selbsttest des Turmlesers auf dem Referenzbild game.png",
+qv::dev::Befehl rovaz{"rovaz", "befehlszeile.modul.rovaz",
                       [] { return selbstpruefung(); }};
 
 }  // namespace

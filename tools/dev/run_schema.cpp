@@ -4,6 +4,6 @@
 #include "game/run_schema.hpp"
 
 namespace {
-qv::dev::Befehl run_schema{"run_schema", "Laufmodell, Build-Erkennung, Wanderung und Spiegel prüfen",
+qv::dev::Befehl run_schema{"run_schema", "befehlszeile.modul.run_schema",
                            [] { return qv::run_schema::selbstpruefung(); }};
 }  // namespace

@@ -141,7 +141,7 @@ int selbstpruefung() {
   return fehlercode(p);
 }
 
-qv::dev::Befehl savefile{"savefile", "Spielstand finden, dekodieren und prüfen",
+qv::dev::Befehl savefile{"savefile", "befehlszeile.modul.savefile",
                          [] { return selbstpruefung(); }};
 
 }  // namespace

@@ -3,6 +3,6 @@
 #include "evaluation/scoring_pruefung.hpp"
 
 namespace {
-qv::dev::Befehl scoring{"scoring", "Bewertungs-Demo und Selbstprüfung auf den mitgelieferten Daten",
+qv::dev::Befehl scoring{"scoring", "befehlszeile.modul.scoring",
                         [] { return qv::scoring::selbstpruefung(); }};
 }  // namespace

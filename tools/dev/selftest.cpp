@@ -23,6 +23,7 @@
 #include "dev/befehle.hpp"
 #include "foundation/abschirmung.hpp"
 #include "foundation/itemliste.hpp"
+#include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "game/archiv_ursache.hpp"
 #include "game/history_archive.hpp"
@@ -30,6 +31,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 namespace pr = qv::pruefrahmen;
 
 // shots/game.png and the reference pictures come first: the recognition checks read them.
@@ -42,6 +44,18 @@ constexpr std::array<std::string_view, 21> MODULE = {
 // The data folders whose files the modules rewrite: the user's copies go into the
 // temporary folder, so the checks read the user's state, not only the shipped one.
 const std::vector<std::string> VORLAGEN = {"ziffern", "preis_ziffern"};
+
+constexpr const char* MITGELIEFERT = "Mitgelieferte Daten vorhanden";
+
+std::optional<pr::Ursache> mitlieferung_fehlt() {
+  const auto ordner = qv::pfade::res_daten_dir();
+  std::error_code ec;
+  if (fs::is_directory(ordner, ec)) return std::nullopt;
+  return pr::Ursache{.datei = ordner.string(),
+                     .grund = fmt::format("mitgelieferte Daten fehlen: {} (weder installiert noch beim Quellbaum)",
+                                          ordner.string()),
+                     .kurz = "mitgelieferte Daten fehlen"};
+}
 
 // The label words of the drawn reference pictures, learned over the copy's shipped set.
 void paketvorlagen_schneiden() {
@@ -66,6 +80,9 @@ int selbsttest() {
   // with the file and the reason, and the run fails on it; the modules skip what needs it
   // with their own line for it. An archive the user can no longer read is a fault in the
   // user's data, never a pass.
+  // Without the shipped data (a tool neither installed nor beside the tree it was built
+  // from) the copy holds no sprites and no templates: one cause, named where it lies.
+  if (const auto u = mitlieferung_fehlt()) gesamt.nenne(MITGELIEFERT, *u);
   if (const auto u = qv::itemliste::ursache()) gesamt.nenne(qv::itemliste::LESBAR, *u);
   const auto archiv = qv::history_archive::archivpfad().filename();
   if (const auto u = qv::history_archive::ursache(schirm.echte_daten() / archiv))
@@ -111,7 +128,7 @@ int selbsttest() {
   return gesamt.abschluss();
 }
 
-qv::dev::Befehl befehl{"selftest", "Alle Selbstprüfungen ohne Fenster und ohne Spiel nacheinander (Erweitert: Ausführen)",
+qv::dev::Befehl befehl{"selftest", "befehlszeile.modul.selftest",
                        [] { return selbsttest(); }};
 
 }  // namespace

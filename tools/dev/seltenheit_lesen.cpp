@@ -95,7 +95,7 @@ int selbstpruefung() {
   return p.abschluss();
 }
 
-qv::dev::Befehl seltenheit_lesen{"seltenheit_lesen", "Seltenheit aus der Preisfarbe: Selbstprüfung an den Referenzbildern",
+qv::dev::Befehl seltenheit_lesen{"seltenheit_lesen", "befehlszeile.modul.seltenheit_lesen",
                                  [] { return selbstpruefung(); }};
 
 }  // namespace

@@ -5,6 +5,6 @@
 #include "recognition/shop_gedaechtnis.hpp"
 
 namespace {
-qv::dev::Befehl shop_gedaechtnis{"shop_gedaechtnis", "Selbstprüfung des Gedächtnisses für eingefrorene Läden",
+qv::dev::Befehl shop_gedaechtnis{"shop_gedaechtnis", "befehlszeile.modul.shop_gedaechtnis",
                                  [] { return qv::shop_gedaechtnis::selbstpruefung(); }};
 }  // namespace

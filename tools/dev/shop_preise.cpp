@@ -114,7 +114,7 @@ int ausfuehren() {
   return p.abschluss(fmt::format("{}/{} Preise richtig", richtig, gesamt));
 }
 
-qv::dev::Befehl shop_preise{"shop_preise", "Preis-Ziffernvorlagen erneuern und den Preissatz prüfen",
+qv::dev::Befehl shop_preise{"shop_preise", "befehlszeile.modul.shop_preise",
                             [] { return ausfuehren(); }};
 
 }  // namespace

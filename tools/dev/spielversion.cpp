@@ -3,6 +3,6 @@
 #include "game/spielversion.hpp"
 
 namespace {
-qv::dev::Befehl spielversion{"spielversion", "Spielfassung (data.win) und Wertungen prüfen",
+qv::dev::Befehl spielversion{"spielversion", "befehlszeile.modul.spielversion",
                              [] { return qv::spielversion::selbstpruefung(); }};
 }  // namespace

@@ -7,8 +7,8 @@
 #include "foundation/sprache.hpp"
 
 namespace {
-qv::dev::Befehl sprache{"sprache", "Selbstprüfung des Textkatalogs; --pruefen: Katalog gegen Quelltext",
-                        {{"--pruefen", "den Katalog mit den Schlüsseln im Quelltext vergleichen"}},
+qv::dev::Befehl sprache{"sprache", "befehlszeile.modul.sprache",
+                        {{"--pruefen", "befehlszeile.modul.sprache.pruefen"}},
                         [](const std::vector<std::string>& argumente) {
                           if (!argumente.empty()) return qv::sprache::bericht() > 0 ? 1 : 0;
                           return qv::sprache::selbstpruefung();

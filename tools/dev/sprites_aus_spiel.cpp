@@ -4,8 +4,8 @@
 
 namespace {
 qv::dev::Befehl sprites_aus_spiel{
-    "sprites_aus_spiel", "Sprites aus data.win ziehen (--pruefen: Selbstprüfung)",
-    {{"--pruefen", "die Selbstprüfung statt des Ziehens"}},
+    "sprites_aus_spiel", "befehlszeile.modul.sprites_aus_spiel",
+    {{"--pruefen", "befehlszeile.modul.sprites_aus_spiel.pruefen"}},
     [](const std::vector<std::string>& argumente) {
       return qv::sprites_aus_spiel::kommandozeile(argumente, qv::sprites_aus_spiel::orte());
     }};

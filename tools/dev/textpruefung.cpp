@@ -520,8 +520,8 @@ int textpruefung(const fs::path& ordner) {
 }
 
 qv::dev::Befehl textpruefung_befehl{
-    "textpruefung", "misst jeden Text des Hauptfensters in beiden Sprachen und Größen, mit Fotos",
-    {{"ordner", "wohin die Fotos kommen (Vorgabe: shots/app/text)"}}, [](const std::vector<std::string>& argumente) {
+    "textpruefung", "befehlszeile.modul.textpruefung",
+    {{"ordner", "befehlszeile.modul.textpruefung.ordner"}}, [](const std::vector<std::string>& argumente) {
       return textpruefung(argumente.empty() ? qv::pfade::app_bilder_dir() / "text" : fs::path(argumente[0]));
     }};
 

@@ -3,6 +3,6 @@
 #include "views/uebersicht/uebersicht.hpp"
 
 namespace {
-qv::dev::Befehl uebersicht{"uebersicht", "Selbstprüfung der Startansicht (Zahlen, Hilfen, Fenster in beiden Sprachen)",
+qv::dev::Befehl uebersicht{"uebersicht", "befehlszeile.modul.uebersicht",
                            [] { return qv::uebersicht::selbstpruefung(); }};
 }  // namespace

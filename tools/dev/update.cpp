@@ -4,9 +4,9 @@
 
 namespace {
 
-qv::dev::Befehl update{"update", "Programmaktualisierung: --pruefen, --meta, sonst Selbstprüfung",
-                       {{"--pruefen", "nach einer neuen Fassung fragen und das Ergebnis zeigen", true},
-                        {"--meta", "die Angaben der laufenden Fassung zeigen", true}},
+qv::dev::Befehl update{"update", "befehlszeile.modul.update",
+                       {{"--pruefen", "befehlszeile.modul.update.pruefen", true},
+                        {"--meta", "befehlszeile.modul.update.meta", true}},
                        [](const std::vector<std::string>& args) { return qv::update::befehlszeile(args); }};
 
 }  // namespace

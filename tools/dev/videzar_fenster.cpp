@@ -8,8 +8,8 @@
 
 namespace {
 qv::dev::Befehl videzar_fenster{"videzar_fenster",
-                                "Selbstprüfung des Videzar-Fensters mit Demo-Daten und Bildschirmfotos",
+                                "befehlszeile.modul.videzar_fenster",
                                 [] { return qv::videzar_demo::selbstpruefung(); }};
-qv::dev::Befehl sprite_cache{"sprite_cache", "Prüffenster des Bild-Zwischenspeichers",
+qv::dev::Befehl sprite_cache{"sprite_cache", "befehlszeile.modul.sprite_cache",
                              [] { return qv::sprite_cache::pruefenster(qv::pfade::daten_dir()); }};
 }  // namespace

@@ -3,6 +3,6 @@
 #include "views/builds/selbstpruefung.hpp"
 
 namespace {
-qv::dev::Befehl view_builds{"view_builds", "Selbstprüfung der Ansicht Builds und Kompendium (braucht eine Anzeige)",
+qv::dev::Befehl view_builds{"view_builds", "befehlszeile.modul.view_builds",
                             [] { return qv::view_builds::selbstpruefung(); }};
 }  // namespace

@@ -3,6 +3,6 @@
 #include "views/videzar_settings/einstellungen_selbsttest.hpp"
 
 namespace {
-qv::dev::Befehl befehl{"view_einstellungen", "Selbstprüfung der Einstellungsansicht (Fenster, Fotos in shots/app)",
+qv::dev::Befehl befehl{"view_einstellungen", "befehlszeile.modul.view_einstellungen",
                        [] { return qv::view_einstellungen::selbstpruefung(); }};
 }  // namespace

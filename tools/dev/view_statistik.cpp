@@ -9,8 +9,8 @@
 namespace {
 
 qv::dev::Befehl view_statistik{
-    "view_statistik", "Selbsttest der Statistik-Ansicht (Konsole, Fenster mit Fotos in shots/app)",
-    {{"--probearchiv", "schreibt ein Probearchiv in einen Datenordner ohne Archiv und endet"}},
+    "view_statistik", "befehlszeile.modul.view_statistik",
+    {{"--probearchiv", "befehlszeile.modul.view_statistik.probearchiv"}},
     [](const std::vector<std::string>& argumente) {
       for (const auto& a : argumente)
         if (a == "--probearchiv") return qv::view_statistik::probearchiv_schreiben();

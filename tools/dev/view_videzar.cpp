@@ -5,7 +5,7 @@
 
 namespace {
 
-qv::dev::Befehl view_videzar{"view_videzar", "Selbstprüfung der Ansicht Videzar (Fenster, Fotos in shots/app)",
+qv::dev::Befehl view_videzar{"view_videzar", "befehlszeile.modul.view_videzar",
                              [] { return qv::view_videzar::selbsttest(); }};
 
 }  // namespace

@@ -109,8 +109,8 @@ int selbstpruefung() {
 }
 
 qv::dev::Befehl zwischenbilder{
-    "zwischenbilder", "Kurzes Bildgedächtnis: --leeren, --zeigen, sonst Selbstprüfung",
-    {{"--leeren", "alle Bilder löschen", true}, {"--zeigen", "die Bilder auflisten", true}},
+    "zwischenbilder", "befehlszeile.modul.zwischenbilder",
+    {{"--leeren", "befehlszeile.modul.zwischenbilder.leeren", true}, {"--zeigen", "befehlszeile.modul.zwischenbilder.zeigen", true}},
     [](const std::vector<std::string>& argumente) {
       if (argumente.empty()) return selbstpruefung();
       if (argumente[0] == "--zeigen") return zeigen();

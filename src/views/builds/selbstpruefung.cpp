@@ -23,6 +23,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/raum.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
@@ -142,6 +143,8 @@ struct Szene {
   std::string eigen_slug{}, geloescht_name{}, knopf_sofort{};
   std::string luecke_datei{};  // the stored slug of the build whose items are gone
   std::map<std::string, Sprachstand> stand{};
+  // The user's stores whose cause was named before the window run: what needs them is skipped with it.
+  std::optional<std::string> ohne_archiv{}, ohne_items{};
 
   void merke(const std::string& name, bool wert, const std::string& d = "") {
     ok[name] = wert;
@@ -151,16 +154,28 @@ struct Szene {
     for (const char* n : namen) sprung[n] = grund;
   }
   // Everything after the first read works on its data: without, the steps could only
-  // wait. Why the read failed is the verdict on the first read.
+  // wait. Why the read failed is the verdict on the first read. An item list named as
+  // damaged or empty leaves nothing to look at either, read or not.
   std::optional<std::string> ohne_daten() const {
+    if (ohne_items) return ohne_items;
     if (v->daten) return std::nullopt;
-    return "keine Build-Daten, das erste Lesen scheiterte";
+    return benannte_ursache().value_or("keine Build-Daten, das erste Lesen scheiterte");
+  }
+  // The read failed on a store whose cause was named already: its consequence, no finding of its own.
+  std::optional<std::string> benannte_ursache() const {
+    const auto nennt = [this](const fs::path& datei) {
+      return v->fehlertext_.find(datei.filename().string()) != std::string::npos;
+    };
+    if (ohne_items && nennt(itemliste::DATEINAME)) return ohne_items;
+    if (ohne_archiv && nennt(history_archive::archivpfad())) return ohne_archiv;
+    return std::nullopt;
   }
   // The own-builds steps wait for the two builds eigene_anlegen makes; an archive
   // that yields fewer leaves them nothing to wait for.
   std::optional<std::string> ohne_zwei_eigene() const {
     if (auto grund = ohne_daten()) return grund;
     if (!ident) return "keine Build-Erkennung, siehe die Vorbereitung";
+    if (ohne_archiv) return ohne_archiv;
     if (!einzel) return "kein Durchgang im Archiv, aus dem ein eigenes Build entsteht";
     if (siege.empty()) return "kein Sieg im Archiv, aus dem ein eigenes Build aus Siegen entsteht";
     return std::nullopt;
@@ -249,12 +264,14 @@ fl::Szenario Szene::erstes_lesen() {
            lesefehler = v->zustand == "fehler";
            merke("laden", false, v->zustand + ": " + v->fehlertext_);
            auslassen({"liste", "treffer_start", "ohne_eigene"}, *ohne_daten());
+           if (const auto ursache = benannte_ursache()) auslassen({"laden"}, *ursache);
            return;
          }
          bots = v->daten->bots.size();
          merke("laden", v->zustand == "fertig", v->zustand);
          merke("liste", v->eintraege.size() == 8 + bots, fmt::format("{} Eintraege, {} Spieltage", v->eintraege.size(), bots));
          merke("treffer_start", v->treffer().size() == v->daten->items.size(), std::to_string(v->treffer().size()));
+         if (ohne_items) auslassen({"treffer_start"}, *ohne_items);
          const auto teile = listenteile(*v);
          merke("ohne_eigene", !eintrag_zu(std::string(EIGEN_LEER)) && teile == std::pair<int, int>{1 + (bots > 0), bots > 0} &&
                                   text_von(v->kopf->beischrift_label()).find("eigene") == std::string::npos,
@@ -999,7 +1016,7 @@ struct Baustoff {
   std::string gruppe = "keine Gruppe";
 };
 
-Baustoff baustoff_lesen(const fs::path& daten) {
+Baustoff baustoff_lesen(const fs::path& daten, bool archiv_lesbar) {
   Baustoff b;
   try {
     b.ident.emplace(daten);
@@ -1007,7 +1024,7 @@ Baustoff baustoff_lesen(const fs::path& daten) {
     b.ohne_ident = e.what();
     return b;
   }
-  b.stand = history_archive::archivstand();
+  b.stand = archiv_lesbar ? history_archive::archivstand() : std::make_shared<const history_archive::Archivstand>();
   const auto runs = neueste_zuerst(*b.stand);
   const auto gruppierung = b.ident->gruppieren(runs);
   const build_identity::BuildGruppe* beste = nullptr;
@@ -1045,8 +1062,13 @@ int selbstpruefung() {
   const auto archiv = history_archive::ursache(lauf.echte_daten() / history_archive::archivpfad().filename());
   if (archiv) p.nenne(history_archive::LESBAR, *archiv);
   const std::optional<std::string> ohne_archiv = archiv ? std::optional(archiv->kurz) : std::nullopt;
+  // So is an item list every part of the view reads that is damaged or empty.
+  const auto items = itemliste::ursache();
+  if (items) p.nenne(itemliste::LESBAR, *items);
+  const std::optional<std::string> ohne_items = items ? std::optional(items->kurz) : std::nullopt;
   try {
-    pruefung::daten_pruefen(p, ohne_archiv);
+    if (ohne_items) p.ueberspringe("Pruefungen ohne Ansicht", *ohne_items);
+    else pruefung::daten_pruefen(p, ohne_archiv);
   } catch (const std::exception& e) {
     p.pruefe(false, "Pruefungen ohne Ansicht", e.what());
   }
@@ -1066,7 +1088,7 @@ int selbstpruefung() {
   fs::remove(eigene_builds::pfad(daten), ec);
   std::vector<std::pair<std::string, std::string>> meldungen_gesamt;
   try {
-    const Baustoff stoff = baustoff_lesen(daten);
+    const Baustoff stoff = baustoff_lesen(daten, !ohne_archiv);
     // Two wins in one group are what the own-build balance is judged on: an archive
     // without them (none yet, only defeats, a set-aside file) is a user's archive too.
     const std::optional<std::string> ohne_zwei_siege =
@@ -1074,10 +1096,11 @@ int selbstpruefung() {
         : ohne_archiv                           ? ohne_archiv
                                                 : std::optional(fmt::format("keine Gruppe mit zwei Siegen im Archiv ({})",
                                                                             stoff.gruppe));
-    if (!stoff.ident)
+    if (!stoff.ident && !ohne_items)
       p.pruefe(false, "die Gruppe mit den meisten Siegen hat mindestens zwei", "keine Build-Erkennung: " + stoff.ohne_ident);
     else
-      p.pruefe_ohne(ohne_zwei_siege, true, "die Gruppe mit den meisten Siegen hat mindestens zwei", stoff.gruppe);
+      p.pruefe_ohne(ohne_items ? ohne_items : ohne_zwei_siege, true, "die Gruppe mit den meisten Siegen hat mindestens zwei",
+                    stoff.gruppe);
 
     if (auto r = tk::starten(); !r) throw std::runtime_error("Tk: " + r.error());
     app_theme::thema_setzen();
@@ -1085,7 +1108,8 @@ int selbstpruefung() {
     tk::rufen({"wm", "title", ".", "Selbstpruefung – Ansicht Builds"});
     tk::rufen({"wm", "geometry", ".", "1180x760+80+40"});
     try {
-      pruefung::kachelnamen_pruefen(p);
+      if (ohne_items) p.ueberspringe("Namen auf den Kacheln", *ohne_items);
+      else pruefung::kachelnamen_pruefen(p);
     } catch (const std::exception& e) {
       p.pruefe(false, "Namen auf den Kacheln", e.what());
     }
@@ -1105,6 +1129,8 @@ int selbstpruefung() {
     p.pruefe_zeit(bau_ms < 1200, "Ansicht in unter 1200 ms gebaut", fmt::format("{:.0f} ms", bau_ms));
     Szene sz{p, lauf, ansicht, steuerung, meldungen, daten, temp, stoff.ident ? &*stoff.ident : nullptr, stoff.siege,
              stoff.einzel};
+    sz.ohne_archiv = ohne_archiv;
+    sz.ohne_items = ohne_items;
     if (ohne_zwei_siege) sz.auslassen({"eigene_bilanz"}, *ohne_zwei_siege);
     // The main window forwards language changes and changed own builds to its views; so does this host.
     auto sprachhoerer = sprache::beim_wechsel([&sz](const std::string&) {

@@ -423,7 +423,8 @@ void daten_pruefen(Protokoll& p, const std::optional<std::string>& ohne_archiv) 
   sprache::sprache_setzen("de");
   d.items = itemliste_lesen(d.ordner / itemliste::DATEINAME);
   d.builds = datei(d.ordner / "builds.json");
-  d.stand = history_archive::archivstand();
+  // An archive that can't be read was named: its checks are skipped, the others see no run.
+  d.stand = ohne_archiv ? std::make_shared<const history_archive::Archivstand>() : history_archive::archivstand();
   d.runs = neueste_zuerst(*d.stand);
   d.zaehlung = turmzaehlung(d.runs);
   d.n_runs = static_cast<int>(d.runs.size());

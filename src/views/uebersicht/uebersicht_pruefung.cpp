@@ -28,6 +28,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/spielfakten.hpp"
+#include "game/archiv_ursache.hpp"
 #include "game/history_archive.hpp"
 #include "tk/warten.hpp"
 #include "views/uebersicht/uebersicht.hpp"
@@ -72,12 +73,23 @@ int andere_ergebnisse(const uebersicht_daten::Uebersichtsdaten& d) {
 
 // ---------------------------------------------------------------- without a window
 
-void zahlen_pruefen(Pruefer& p) {
+// The checks over the archive's figures; with an archive that can't be read they could
+// not be judged: the cause is named once, and they are skipped with it.
+constexpr const char* UEBER_DAS_ARCHIV[] = {
+    "daten_sammeln liest das Archiv", "gleiche Zahl Durchgaenge", "gleiche Zahl Siege", "gleiche Zahl Niederlagen",
+    "gleiche Trophaeensumme", "Siege plus Niederlagen plus andere Ergebnisse = Durchgaenge",
+    "Vertrauensregel nennt Siege und Durchgaenge", "Prozent erst ab 20 Durchgaengen"};
+
+void zahlen_pruefen(Pruefer& p, const std::optional<pruefrahmen::Ursache>& archiv) {
   const auto start = Clock::now();
   const auto d = uebersicht_daten::daten_sammeln();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   std::cout << fmt::format("daten_sammeln: {} ms", ms) << std::endl;
-  if (!p.pruefe(d.ok, "daten_sammeln liest das Archiv", d.fehler.value_or(""))) return;
+  if (archiv) {
+    for (const char* text : UEBER_DAS_ARCHIV) p.ueberspringe(text, *archiv, history_archive::LESBAR);
+    return;
+  }
+  if (!p.pruefe(d.ok, UEBER_DAS_ARCHIV[0], d.fehler.value_or(""))) return;
   std::cout << fmt::format("  {} Durchgaenge, {} Siege, {} Niederlagen, bester Tag {} ({}), Trophaeen {} / Bestwert {}, {} bis {}",
                            d.anzahl, d.siege, d.niederlagen, d.bester_tag.dump(), d.bester_tag_zusatz,
                            d.trophaeen_gesamt.dump(), d.trophaeen_bestwert.dump(), d.erstes_datum.value_or("-"),
@@ -280,6 +292,7 @@ struct Fenstersitzung {
   sprache::Hoerer titelhoerer{};
   bool titel_folgt = true;
   int durchgaenge = -1;  // in the real archive, as the first read found them
+  std::optional<std::string> archiv_unlesbar{};  // why the real archive can't be read (named once)
 
   void fenstertitel() { rufen({"wm", "title", ".", fmt::format("Quarn Videzar \u2013 {}", titel())}); }
 
@@ -409,8 +422,11 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
   auto& de = s.texte["de"];
   auto& en = s.texte["en"];
   p.pruefe(!de.empty() && !en.empty(), "beide Sprachen gelesen");
-  // The table, its footnote and the date range of the subtitle need runs.
-  const bool ohne_runs = s.durchgaenge == 0;
+  // The table, its footnote and the date range of the subtitle need runs: an archive
+  // that can't be read has none to show (its cause was named once), nor has an empty one.
+  const std::optional<std::string> ohne_runs = s.archiv_unlesbar ? s.archiv_unlesbar
+                                               : s.durchgaenge == 0 ? std::optional<std::string>(OHNE_RUNS)
+                                                                    : std::nullopt;
   struct Paar {
     const char* was;
     const char* de;
@@ -428,23 +444,16 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
     const bool kachel = was_s.starts_with("kachel");
     const std::string sd = kachel ? app_theme::versalien(soll_de) : soll_de;
     const std::string se = kachel ? app_theme::versalien(soll_en) : soll_en;
-    if (ohne_runs && was_s.starts_with("spalte"))
-      p.ueberspringe("Sprachwechsel: " + was_s, OHNE_RUNS);
-    else
-      p.pruefe(de[was_s] == sd && en[was_s] == se, "Sprachwechsel: " + was_s, de[was_s] + " / " + en[was_s]);
+    p.pruefe_ohne(was_s.starts_with("spalte") ? ohne_runs : std::nullopt, de[was_s] == sd && en[was_s] == se,
+                  "Sprachwechsel: " + was_s, de[was_s] + " / " + en[was_s]);
   }
-  if (ohne_runs)
-    p.ueberspringe("Untertitel mit bis / to", OHNE_RUNS);
-  else
-    p.pruefe(de["beischrift"].find(" bis ") != std::string::npos && en["beischrift"].find(" to ") != std::string::npos,
-             "Untertitel mit bis / to", de["beischrift"] + " / " + en["beischrift"]);
+  p.pruefe_ohne(ohne_runs,
+                de["beischrift"].find(" bis ") != std::string::npos && en["beischrift"].find(" to ") != std::string::npos,
+                "Untertitel mit bis / to", de["beischrift"] + " / " + en["beischrift"]);
   p.pruefe(de["erklaerung"].find("Strg") != std::string::npos && en["erklaerung"].find("Ctrl") != std::string::npos,
            "Erklaerung mit Strg / Ctrl", de["erklaerung"] + " / " + en["erklaerung"]);
-  if (ohne_runs)
-    p.ueberspringe("nur die englische Fussnote beginnt mit Showing", OHNE_RUNS);
-  else
-    p.pruefe(!de["fussnote"].starts_with("Showing") && en["fussnote"].starts_with("Showing"),
-             "nur die englische Fussnote beginnt mit Showing", en["fussnote"]);
+  p.pruefe_ohne(ohne_runs, !de["fussnote"].starts_with("Showing") && en["fussnote"].starts_with("Showing"),
+                "nur die englische Fussnote beginnt mit Showing", en["fussnote"]);
   p.pruefe(de["punkt_spiel"] != en["punkt_spiel"], "Spielpunkt unterscheidet sich zwischen den Sprachen",
            de["punkt_spiel"] + " / " + en["punkt_spiel"]);
   datenpunkt_pruefen(p, s);
@@ -467,7 +476,7 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
   for (const auto& [was, ok] : s.lebenslauf) p.pruefe(ok, was);
   // Without a run there is no row to click.
   const bool zeilen = s.bedienung.contains(KLICK);
-  if (!zeilen) p.ueberspringe(KLICK, "keine Zeile: kein Durchgang im Archiv");
+  if (!zeilen) p.ueberspringe(KLICK, "keine Zeile: " + ohne_runs.value_or(OHNE_RUNS));
   p.pruefe(s.bedienung.size() == 4u + zeilen && s.lebenslauf.size() == 4, "alle Bedien- und Lebenslaufschritte liefen");
   std::cout << "Aufrufe ans Hauptfenster: " << fmt::format("{}", fmt::join(s.gezeigt, ", ")) << " | "
             << fmt::format("{}", fmt::join(s.meldungen, " | ")) << std::endl;
@@ -488,13 +497,14 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
              std::string("Foto ") + name);
 }
 
-void fenster_pruefen(Pruefer& p, fensterlauf::Fensterlauf& lauf) {
+void fenster_pruefen(Pruefer& p, fensterlauf::Fensterlauf& lauf, const std::optional<pruefrahmen::Ursache>& archiv) {
   if (auto gestartet = tk::starten(); !gestartet) {
     p.pruefe(false, "Tk startet", gestartet.error());
     return;
   }
   app_theme::thema_setzen();
   Fenstersitzung s{p, lauf};
+  if (archiv) s.archiv_unlesbar = archiv->kurz;
   s.fenstertitel();
   const int breite = app_theme::mass("fenster_breite") - app_theme::mass("leiste_breite");
   rufen({"wm", "geometry", ".", fmt::format("{}x{}+140+40", breite, app_theme::mass("fenster_hoehe"))});
@@ -578,13 +588,15 @@ int selbstpruefung() {
   fensterlauf::Fensterlauf lauf(p, "uebersicht");
   if (!lauf.abgeschirmt()) return p.abschluss();
   sprache::luecken_zuruecksetzen();
-  zahlen_pruefen(p);
+  // The user's archive, looked at before any read of the copy can set the copy aside.
+  const auto archiv = history_archive::ursache(lauf.echte_daten() / history_archive::archivpfad().filename());
+  zahlen_pruefen(p, archiv);
   hilfen_pruefen(p);
   markierung_pruefen(p);
   buildnamen_pruefen(p);
   formate_pruefen(p);
   sonderfaelle_pruefen(p);
-  fenster_pruefen(p, lauf);
+  fenster_pruefen(p, lauf, archiv);
   return p.abschluss();
 }
 
