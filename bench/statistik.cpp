@@ -59,13 +59,18 @@ void BM_Statistik10000LadenUndZeichnen(benchmark::State& state, bool wenige_schr
   if (wenige_schriften) schriften.emplace();
   state.counters["schriftschnitte"] = qv::bench::schriftschnitte();
   if (!bereit(state)) return;
+  const auto& server = qv::bench::anzeige();
+  double serverzeit = 0;
   for (auto _ : state) {
+    const auto server_start = server.rechenzeit_ms();
     auto v = geladen("durchgaenge");
+    if (const auto jetzt = server.rechenzeit_ms(); jetzt && server_start) serverzeit += *jetzt - *server_start;
     state.PauseTiming();
     v.reset();
     qv::tk::rufen({"update"});
     state.ResumeTiming();
   }
+  state.counters["x_ms"] = benchmark::Counter(serverzeit, benchmark::Counter::kAvgIterations);
   qv::tk::beenden();
 }
 BENCHMARK_CAPTURE(BM_Statistik10000LadenUndZeichnen, alle_schriften, false)

@@ -1,6 +1,8 @@
 #include "foundation/faeden.hpp"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -175,6 +177,12 @@ bool alle_beenden(std::vector<Faden>& faeden, std::chrono::milliseconds bis) {
     alle = false;
   }
   return alle;
+}
+
+void nachrangig() {
+  // The nice value of this thread alone (Linux counts it per thread); a lower priority
+  // can always be taken, so a failure is left as it is.
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
 }
 
 bool warten(const std::stop_token& token, std::chrono::milliseconds dauer) {

@@ -63,6 +63,12 @@ bool alle_beenden(std::vector<Faden>& faeden, std::chrono::milliseconds bis);
 // loader between two of its steps, short enough that closing never seems to hang.
 inline constexpr std::chrono::milliseconds ENDFRIST{10000};
 
+// The calling thread yields when the UI thread or the display server want its core: for
+// a view's look-ups started when the view is shown (process scans, file facts), which
+// would otherwise stretch the view switch they run beside. Their results come as soon
+// as there is a free core; nothing of the program waits for them.
+void nachrangig();
+
 // Waits dauer or until a stop is requested on the token; false when stopped.
 bool warten(const std::stop_token& token, std::chrono::milliseconds dauer);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -177,17 +179,65 @@ Ladefehler ungelesen(const fs::path& datei, std::string_view grund) {
   return f;
 }
 
+// The lists last read, by file and by how they were read: the start's sprite cache, the
+// build identity of each statistics load and others read the same file, and a file not
+// changed since (same inode, size, modification and change time) is not parsed again.
+class Gelesene {
+ public:
+  struct Schluessel {
+    fs::path datei;
+    bool streng;
+    bool liste_in_objekt;
+    bool operator==(const Schluessel&) const = default;
+  };
+
+  std::optional<Itemliste> holen(const Schluessel& s, const speicher::Dateistand& stand) {
+    std::lock_guard lock(mutex_);
+    for (const auto& e : eintraege_)
+      if (e.schluessel == s && e.stand == stand) return *e.liste;
+    return std::nullopt;
+  }
+
+  void merken(Schluessel s, const speicher::Dateistand& stand, const Itemliste& liste) {
+    auto kopie = std::make_shared<const Itemliste>(liste);
+    std::lock_guard lock(mutex_);
+    std::erase_if(eintraege_, [&](const Eintrag& e) { return e.schluessel == s; });
+    if (eintraege_.size() >= PLAETZE) eintraege_.erase(eintraege_.begin());
+    eintraege_.push_back({std::move(s), stand, std::move(kopie)});
+  }
+
+ private:
+  static constexpr std::size_t PLAETZE = 4;
+  struct Eintrag {
+    Schluessel schluessel;
+    speicher::Dateistand stand;
+    std::shared_ptr<const Itemliste> liste;
+  };
+  std::mutex mutex_;
+  std::vector<Eintrag> eintraege_;
+};
+
+Gelesene& gelesene() {
+  static Gelesene g;
+  return g;
+}
+
 }  // namespace
 
 std::expected<Itemliste, Ladefehler> laden(const fs::path& datei, Ladeart art) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(datei, ec)))
     return std::unexpected(Ladefehler{Fehlerart::fehlt, "items.json nicht gefunden: " + datei.string()});
+  const auto stand = speicher::dateistand(datei);
+  const Gelesene::Schluessel schluessel{datei, true, art.liste_in_objekt};
+  if (stand)
+    if (auto gemerkt = gelesene().holen(schluessel, *stand)) return std::move(*gemerkt);
   auto json = quelldatei::json_lesen(datei);
   if (!json) return std::unexpected(ungelesen(datei, json.error()));
   if (art.liste_in_objekt && json->is_object() && json->contains("items")) json = (*json)["items"];
   auto liste = aus_json_liste(*json, true);
   if (!liste) liste.error().text += ": " + datei.string();
+  else if (stand) gelesene().merken(schluessel, *stand, *liste);
   return liste;
 }
 
@@ -202,11 +252,17 @@ std::optional<pruefrahmen::Ursache> ursache(const fs::path& datei) {
 }
 
 Itemliste laden_oder_leer(const fs::path& datei, Ladeart art) {
+  const auto stand = speicher::dateistand(datei);
+  const Gelesene::Schluessel schluessel{datei, false, art.liste_in_objekt};
+  if (stand)
+    if (auto gemerkt = gelesene().holen(schluessel, *stand)) return std::move(*gemerkt);
   auto json = json_io::lesen(datei);
   if (!json) return {};
   if (art.liste_in_objekt && json->is_object() && json->contains("items")) json = (*json)["items"];
   auto liste = aus_json_liste(*json, false);
-  return liste ? std::move(*liste) : Itemliste();
+  if (!liste) return {};
+  if (stand) gelesene().merken(schluessel, *stand, *liste);
+  return std::move(*liste);
 }
 
 std::optional<std::string> name_in_sprache(const ItemDatensatz& e, std::string_view sprache) {

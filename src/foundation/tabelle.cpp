@@ -18,6 +18,14 @@ using tk::Worte;
 using tk::rufen;
 
 std::string klein(const std::string& text) {
+  // Plain ASCII (dates, most names) lowercases the same by byte; a table of 10,000
+  // runs would otherwise pay a Unicode round trip per cell.
+  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string aus(text);
+    for (char& c : aus)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return aus;
+  }
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
   u.toLower(icu::Locale::getRoot());
   std::string aus;

@@ -1,5 +1,6 @@
 // The widget kit, the table and the window photo on a private X server.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <filesystem>
 #include <memory>
@@ -34,6 +35,24 @@ TEST(Tabelle, SortschluesselOhneFenster) {
   EXPECT_EQ(Z::nach_zahl("Sieg", "sieg", 1).sortwert, Z::zahl(1).sortwert);
   EXPECT_EQ(Z::text_zelle("Ärger").sortwert, Z::nach_text("27.07.", "tinte_zweit", "ärger").sortwert);
   EXPECT_EQ(Z::text_zelle("").sortwert, Z::leer().sortwert);
+}
+
+RC_GTEST_PROP(Tabelle, TexteSortierenNachKleinschreibung, ()) {
+  // Plain ASCII and text with umlauts alike: a text sorts by its lower case.
+  struct Zeichen {
+    std::string_view klein, gross;
+  };
+  static constexpr Zeichen ZEICHEN[] = {{"a", "A"}, {"q", "Q"}, {"z", "Z"}, {"ä", "Ä"}, {"é", "É"},
+                                        {"7", "7"}, {" ", " "}, {"@", "@"}, {"[", "["}, {"_", "_"}};
+  const auto wahl = *rc::gen::container<std::vector<std::pair<int, bool>>>(
+      rc::gen::pair(rc::gen::inRange(0, static_cast<int>(std::size(ZEICHEN))), rc::gen::arbitrary<bool>()));
+  std::string text, erwartet;
+  for (const auto& [i, gross] : wahl) {
+    text += gross ? ZEICHEN[i].gross : ZEICHEN[i].klein;
+    erwartet += ZEICHEN[i].klein;
+  }
+  RC_ASSERT(at::Zelle::text_zelle(text).sortwert.text == erwartet);
+  RC_ASSERT(at::Zelle::nach_text("", "tinte_zweit", text).sortwert.text == erwartet);
 }
 
 TEST(Tabelle, ZellenZeigen) {

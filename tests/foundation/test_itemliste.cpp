@@ -97,6 +97,47 @@ TEST(Itemliste, ListeInObjektNurWennVerlangt) {
   EXPECT_EQ(itemliste::laden_oder_leer(p, {.liste_in_objekt = true}).size(), 1u);
 }
 
+TEST(Itemliste, EineGeaenderteDateiWirdNeuGelesen) {
+  // Readers share what was read from an unchanged file; a change of any kind is read anew,
+  // a file gone is gone, whichever reader asked before.
+  const auto slug_von = [](const fs::path& p) {
+    const auto streng = itemliste::laden(p);
+    const auto nachsichtig = itemliste::laden_oder_leer(p);
+    const std::string a = streng && !streng->empty() ? streng->eintraege()[0].slug : "";
+    const std::string b = nachsichtig.empty() ? "" : nachsichtig.eintraege()[0].slug;
+    EXPECT_EQ(a, b);
+    return a;
+  };
+  struct Fall {
+    const char* was;
+    void (*aendern)(const fs::path&);
+  };
+  const Fall faelle[] = {
+      {"in place, same size", [](const fs::path& p) { test::schreiben(p, R"([{"slug": "bb"}])"); }},
+      {"same size, modification time set back",
+       [](const fs::path& p) {
+         const auto vorher = fs::last_write_time(p);
+         test::schreiben(p, R"([{"slug": "bb"}])");
+         fs::last_write_time(p, vorher);
+       }},
+      {"replaced by a rename",
+       [](const fs::path& p) {
+         test::schreiben(p.parent_path() / "neu.json", R"([{"slug": "bb"}])");
+         fs::rename(p.parent_path() / "neu.json", p);
+       }},
+  };
+  for (const auto& f : faelle) {
+    const fs::path p = liste_schreiben(R"([{"slug": "aa"}])");
+    EXPECT_EQ(slug_von(p), "aa") << f.was;
+    EXPECT_EQ(slug_von(p), "aa") << f.was;
+    f.aendern(p);
+    EXPECT_EQ(slug_von(p), "bb") << f.was;
+    fs::remove(p);
+    EXPECT_EQ(itemliste::laden(p).error().art, Fehlerart::fehlt) << f.was;
+    EXPECT_TRUE(itemliste::laden_oder_leer(p).empty()) << f.was;
+  }
+}
+
 TEST(Itemliste, StandardpfadLiegtImDatenordner) {
   EXPECT_EQ(itemliste::standardpfad(), fs::path(std::getenv("QUARN_DATEN")) / "data" / "items.json");
 }

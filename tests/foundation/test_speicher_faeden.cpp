@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -223,6 +224,22 @@ TEST(Faeden, NamenLebendeUndBegrenztesWarten) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Faden quarn-wirft: std::runtime_error: boom"),
             std::string::npos);
   EXPECT_TRUE(faeden::lebende().empty());
+}
+
+TEST(Faeden, NachrangigGiltNurFuerDenEigenenFaden) {
+  // A look-up that yields to the UI leaves the UI thread's priority as it was.
+  errno = 0;
+  const int vorher = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  ASSERT_EQ(errno, 0);
+  std::atomic<int> drinnen{-100};
+  faeden::Faden f("quarn-test-nachrang", [&](std::stop_token) {
+    faeden::nachrangig();
+    drinnen = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  });
+  ASSERT_TRUE(f.beitreten(30s));
+  EXPECT_GE(drinnen.load(), std::max(vorher, 10));
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), vorher);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), vorher);
 }
 
 TEST(Faeden, NebeneinanderBeideHaelftenUndIhreFehler) {

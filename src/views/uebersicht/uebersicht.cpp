@@ -438,6 +438,7 @@ void Uebersicht::zustand_anfordern() {
   zustand_laeuft_ = true;
   faeden::dazu(faeden_, "quarn-uebersicht-spiel", [self = this, lebt = std::weak_ptr<int>(lebendig_), spiel = d_.spiel,
                                            geprueft = vollbild_geprueft_fuer_](std::stop_token) {
+    faeden::nachrangig();
     game_control::Spielzustand z;
     std::optional<std::string> fehler, hinweis;
     std::optional<long> neu_geprueft = geprueft;

@@ -188,6 +188,7 @@ bool Ansicht::arbeiten(const std::string& name, std::function<void(std::stop_tok
   }
   auto g = geteilt_;
   faden_starten(name, [g, name, funktion = std::move(funktion)](std::stop_token stopp) {
+    faeden::nachrangig();
     try {
       funktion(stopp);
     } catch (...) {

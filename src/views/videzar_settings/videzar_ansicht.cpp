@@ -348,6 +348,7 @@ void Ansicht::probe_starten(bool mit_test) {
   game_control::Spielsteuerung* spiel = app_.spiel;
   if (!spiel) return;
   faden_starten("quarn-overlayansicht", [spiel, mit_test, lauf, zurueck = rueckgabe(), this] {
+        faeden::nachrangig();
         Probeergebnis e;
         e.mit_test = mit_test;
         std::optional<capture::GameWindow> fenster;
