@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 
 #include <opencv2/imgproc.hpp>
@@ -114,6 +115,21 @@ const std::vector<Loch>& Form::loecher() const {
 
 namespace {
 
+// A mask placed into the comparison box as in_kasten places a glyph's patch: scaled to
+// fit, centred; a cell is ink where the mask covers at least half of it.
+cv::Mat in_den_kasten(const cv::Mat& maske) {
+  cv::Mat kasten(ocr_probe::KASTEN_H, ocr_probe::KASTEN_B, CV_8U, cv::Scalar(0));
+  if (maske.empty()) return kasten;
+  const double faktor = std::min(static_cast<double>(ocr_probe::KASTEN_B) / maske.cols,
+                                 static_cast<double>(ocr_probe::KASTEN_H) / maske.rows);
+  const int b = std::clamp(static_cast<int>(std::lround(maske.cols * faktor)), 1, ocr_probe::KASTEN_B);
+  const int h = std::clamp(static_cast<int>(std::lround(maske.rows * faktor)), 1, ocr_probe::KASTEN_H);
+  cv::Mat platz = kasten(cv::Rect((ocr_probe::KASTEN_B - b) / 2, (ocr_probe::KASTEN_H - h) / 2, b, h));
+  cv::resize(maske, platz, cv::Size(b, h), 0, 0, cv::INTER_AREA);
+  cv::threshold(kasten, kasten, 127, 255, cv::THRESH_BINARY);
+  return kasten;
+}
+
 // How far the ground reaches in from one side in each row of the band above the
 // middle (shares of the height), or of its mirror below it: je_zeile(frei) per row,
 // frei the row's width where it holds no ink.
@@ -206,6 +222,11 @@ int Form::offene_zeilen(Seite seite, double tiefe) const {
 }
 
 int Form::ueber_zeilen() const { return ueber_zeilen_bei(maske_.rows, r_); }
+
+const cv::Mat& Form::kastentinte() const {
+  if (tinte_.empty()) tinte_ = in_den_kasten(maske_);
+  return tinte_;
+}
 
 std::pair<int, int> Form::links_zeilen() const {
   if (maske_.empty()) return {0, 0};
@@ -304,6 +325,10 @@ Gestalt Form::gestalt() const {
   g.links_offen = links_offen();
   g.taille = taille();
   g.stamm = laengster_stamm();
+  g.tinte = kastentinte().clone();
+  cv::Mat grund;
+  cv::bitwise_not(g.tinte, grund);
+  cv::distanceTransform(grund, g.abstand, cv::DIST_L2, cv::DIST_MASK_PRECISE);
   return g;
 }
 
@@ -322,7 +347,9 @@ std::optional<Gestalt> vorlagenform(const cv::Mat& vorlage, const Formregeln& re
   const auto groesste = std::max_element(glyphen.begin(), glyphen.end(), [](const auto& a, const auto& b) {
     return a.w * a.h < b.w * b.h;
   });
-  return Form(groesste->maske, regeln).gestalt();
+  Gestalt g = Form(groesste->maske, regeln).gestalt();
+  g.gedreht = gedreht;
+  return g;
 }
 
 std::vector<int> hoehen_um(int hoehe, const Formregeln& regeln) {
@@ -514,6 +541,53 @@ void kennzeichen_setzen(std::vector<Gestalt*> formen, const Formregeln& regeln) 
   }
 }
 
+namespace {
+
+// How many cells of the box glyph and template agree on (ink on ink, ground on ground)
+// when the glyph is laid dx, dy cells from where the box put it.
+int deckung(const cv::Mat& glyphe, const cv::Mat& vorlage, int dx, int dy) {
+  int n = 0;
+  for (int y = std::max(0, dy); y < std::min(glyphe.rows, glyphe.rows + dy); ++y) {
+    const uchar* g = glyphe.ptr<uchar>(y - dy);
+    const uchar* v = vorlage.ptr<uchar>(y);
+    for (int x = std::max(0, dx); x < std::min(glyphe.cols, glyphe.cols + dx); ++x) n += (g[x - dx] != 0) == (v[x] != 0);
+  }
+  return n;
+}
+
+}  // namespace
+
+bool fremde_tinte(const Form& form, const Gestalt& v, const Gestalt& rivale, const Formregeln& r) {
+  if (v.abstand.empty() || rivale.tinte.empty()) return false;
+  const cv::Mat& t = form.kastentinte();
+  // The box fits a glyph by its outline, and a drawing's outline differs from its
+  // template's by a pixel's rounding (a cell or two of the box): the glyph is laid
+  // where it covers its template best, at most fremd_schieben cells away.
+  int dx = 0, dy = 0, beste = -1;
+  for (int sy = -r.fremd_schieben; sy <= r.fremd_schieben; ++sy) {
+    for (int sx = -r.fremd_schieben; sx <= r.fremd_schieben; ++sx) {
+      const int n = deckung(t, v.tinte, sx, sy);
+      if (n > beste || (n == beste && std::abs(sx) + std::abs(sy) < std::abs(dx) + std::abs(dy))) {
+        beste = n;
+        dx = sx;
+        dy = sy;
+      }
+    }
+  }
+  int auf = 0, fremd = 0;
+  for (int y = 0; y < t.rows; ++y) {
+    const uchar* ri = rivale.tinte.ptr<uchar>(y);
+    const float* a = v.abstand.ptr<float>(y);
+    for (int x = 0; x < t.cols; ++x) {
+      if (ri[x] == 0 || a[x] <= r.fremd_rand) continue;
+      ++fremd;
+      const int gy = y - dy, gx = x - dx;
+      auf += gy >= 0 && gy < t.rows && gx >= 0 && gx < t.cols && t.at<uchar>(gy, gx) != 0;
+    }
+  }
+  return auf >= r.fremd_zellen && auf >= r.fremd_anteil * fremd;
+}
+
 char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>>& kandidaten,
              const Formen_um* um_die_hoehe) {
   if (!form.regeln().beweisen) return '?';
@@ -524,8 +598,13 @@ char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>
     gefunden = &k;
   }
   if (!gefunden || bezweifelt(form, *gefunden->second)) return '?';
+  const Formregeln& r = form.regeln();
   for (const auto& k : kandidaten) {
     if (k.first != gefunden->first && (!k.second || !unterschieden(form, *gefunden->second, *k.second))) {
+      return '?';
+    }
+    if (k.first != gefunden->first && r.tinte_zweifeln && !gefunden->second->gedreht &&
+        fremde_tinte(form, *gefunden->second, *k.second, r)) {
       return '?';
     }
     if (k.first == gefunden->first || !um_die_hoehe || !form.regeln().klein_zweifeln) continue;

@@ -110,6 +110,24 @@ struct Formregeln {
   // the glyph's either way.
   double klein_spanne = 0.2;
 
+  // Where the templates leave digits close and the shape proves one of them, the glyph
+  // must not have another candidate's stroke: ink where the proved digit's template has
+  // ground and the other's template has ink, which a broken digit keeps (a 9 broken open
+  // on its left keeps its bowl's left, which a 3 has not; an 8 broken on its upper right
+  // the crossing of its waist, above a 6's bowl). The face's own templates say where each
+  // digit has ink. The glyph is laid on the proved template where it covers it best, at
+  // most fremd_schieben cells of the comparison box (32 to the glyph's height) from where
+  // the box put it: the box fits by the outline, which rounds to a pixel (at 17 to 25
+  // pixels a cell is 0.5 to 0.8 of one), and a sound heavy 0 laid as the box put it
+  // has 20 to 24 cells on an 8's waist. Ground further than fremd_rand cells from the
+  // proved template's ink counts: nearer, another size, weight or blur lays its edge.
+  // Doubted where the glyph has ink there over fremd_zellen cells and fremd_anteil of
+  // the rival's ink there.
+  int fremd_schieben = 1;
+  double fremd_rand = 1.0;
+  int fremd_zellen = 12;
+  double fremd_anteil = 0.25;
+
   // Each rule can be switched off, to show in a test what it keeps from being read wrong.
   bool loecher_zweifeln = true;  // a hole the template has not doubts the digit
   bool seiten_zweifeln = true;   // ground reaching in where the template is closed doubts it
@@ -118,6 +136,7 @@ struct Formregeln {
   bool stamm_zweifeln = true;    // no stem where the template is one doubts it
   bool beweisen = true;          // the shape decides between digits the templates leave close
   bool klein_zweifeln = true;    // a rival whose template has the glyph's holes near its height is not told apart
+  bool tinte_zweifeln = true;    // a rival's stroke where the proved digit has ground proves nothing
   bool operator==(const Formregeln&) const = default;
 };
 
@@ -155,6 +174,13 @@ struct Gestalt {
   // template of its set whose holes it shares is closed (a 6's gap beside its arm,
   // where the 8 closes its upper bowl).
   std::array<bool, 4> kennzeichen{};
+  // Taken from another digit's template turned half round (the 9 of a set without one):
+  // not the face's own drawing of the digit, so its ground says nothing of where the
+  // digit has no ink.
+  bool gedreht = false;
+  // Its ink in the comparison box, placed as the box holds a glyph (255 on ink), and per
+  // cell how far it lies from that ink (0 on it), in cells.
+  cv::Mat tinte, abstand;
   double flaeche(const Loch& l) const { return static_cast<double>(l.flaeche) / (static_cast<double>(hoehe) * hoehe); }
 };
 
@@ -192,12 +218,15 @@ class Form {
   Gestalt gestalt() const;
   const Formregeln& regeln() const { return r_; }
   const cv::Mat& maske() const { return maske_; }
+  // The glyph's ink in the comparison box, placed as the templates' (255 on ink).
+  const cv::Mat& kastentinte() const;
 
  private:
   const cv::Mat& maske_;
   const Formregeln& r_;
   mutable std::optional<std::vector<Loch>> loecher_;
   mutable std::array<int, 4> offen_ = {-1, -1, -1, -1};
+  mutable cv::Mat tinte_;
 };
 
 // The shape of a template (a normalised 24 x 32 box): its glyph as the glyph finder
@@ -216,6 +245,10 @@ using Formen_um = std::map<char, std::vector<Gestalt>>;
 // Marks in each template of a set the openings that tell it from the others whose
 // holes it shares (kennzeichen).
 void kennzeichen_setzen(std::vector<Gestalt*> formen, const Formregeln& regeln);
+// Whether the glyph, laid where it covers the template best, has ink where the template
+// has none (further than fremd_rand cells of the box from its ink) and the rival's
+// template has: over at least fremd_zellen cells and fremd_anteil of the rival's ink there.
+bool fremde_tinte(const Form& form, const Gestalt& vorlage, const Gestalt& rivale, const Formregeln& regeln);
 
 // Whether the glyph's shape differs from the template shape of the digit it is read as
 // in a way no drawing of that digit shows: a hole the template has not (a 9 whose tail
@@ -246,7 +279,8 @@ bool gleicht(const Form& form, const Gestalt& vorlage);
 // um_die_hoehe: the templates' shapes at heights around the glyph's (hoehen_um), where
 // known. A rival whose template shows the glyph's holes at one of them is not told
 // apart by them: a 6 whose curl stands ajar in its template and closes that small has
-// an 8's holes.
+// an 8's holes. Nor is a candidate proved whose glyph has another candidate's stroke
+// where its own template has ground (fremde_tinte with the fremd_ knobs).
 char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>>& kandidaten,
              const Formen_um* um_die_hoehe = nullptr);
 

@@ -344,10 +344,11 @@ TEST(Preiseigenschaft, JedeRegelHaeltFalschePreiseAb) {
     bool ohne_sechs = false;
     std::uint64_t saat = 104;
   };
-  const std::array<Fall, 3> faelle = {{
+  const std::array<Fall, 4> faelle = {{
       {"Loecher", geschlossen, [](E& e) { e.form.loecher_zweifeln = false; }, true},
       {"Seiten", gebrochen, [](E& e) { e.form.seiten_zweifeln = false; }},
       {"Kennzeichen", gebrochen, [](E& e) { e.form.kennzeichen_zweifeln = false; }, false, 4},
+      {"Tinte", gebrochen, [](E& e) { e.form.tinte_zweifeln = false; }, false, 2},
   }};
   for (const Fall& f : faelle) {
     E e;
@@ -363,15 +364,16 @@ TEST(Preiseigenschaft, JedeRegelHaeltFalschePreiseAb) {
   }
 }
 
-// A case the properties found, drawn as they drew it: the face by name, unblurred.
+// A case the properties found, drawn as they drew it: the face by name, blurred as
+// they blurred it (unblurred unless told).
 Zeichnen wie_gefunden(const std::string& schrift, test::Groesse fenster, int preis, cv::Point2d versatz,
-                      const char* seltenheit) {
+                      const char* seltenheit, double unschaerfe = 0.0) {
   const auto& alle = alle_zeichnungen();
   const auto zeichnung = std::find_if(alle.begin(), alle.end(), [&](const test::Zeichnung& z) { return z.name == schrift; });
   if (zeichnung == alle.end()) throw std::invalid_argument("keine Schrift " + schrift);
   Zeichnen z{&*zeichnung, fenster, preis, zeichnung->schrift, seltenheit};
   z.schrift.versatz = versatz;
-  z.schrift.unschaerfe = 0.0;
+  z.schrift.unschaerfe = unschaerfe;
   return z;
 }
 
@@ -380,7 +382,11 @@ Zeichnen wie_gefunden(const std::string& schrift, test::Groesse fenster, int pre
 // a light serif broken at its foot opens its lower left over two rows, as a 5 stands
 // open over a quarter of its height (636 read as 536); a 9 of a heavy serif broken on
 // its left beside its bowl opens as a 3 but keeps the 0's outline, also where the
-// break cuts into its waist (493 as 433).
+// break cuts into its waist (493 as 433); those three with the doubt of ink off, which
+// holds them too. The ink a broken digit keeps where the digit the shape would prove
+// has ground and a rival has ink: a 9 broken open on its left keeps its bowl's left,
+// which a 3 has not (499 as 439), an 8 broken on its upper right the crossing of its
+// waist above a 6's bowl (383 as 363).
 TEST(Preiseigenschaft, GefundeneBruecheGebenNieEineAndereZahl) {
   using E = shop_preise::Einstellungen;
   struct Fall {
@@ -393,15 +399,30 @@ TEST(Preiseigenschaft, GefundeneBruecheGebenNieEineAndereZahl) {
     std::size_t ziffer;
     Bruch bruch;
     void (*aus)(E&);
+    double unschaerfe = 0.0;
   };
+  const auto ohne_tinte = [](E& e) { e.form.tinte_zweifeln = false; };
   for (const Fall& f : {Fall{"LiberationSerif-Regular", {1366, 768}, 636, {-0.35, -0.17}, "rare", 70, 0, {3, 2, 10},
-                             [](E& e) { e.form.beweis_anteil = 0.0; }},
+                             [](E& e) {
+                               e.form.beweis_anteil = 0.0;
+                               e.form.tinte_zweifeln = false;
+                             }},
                         Fall{"LiberationSerif-Bold", {1366, 768}, 493, {-0.5, -0.5}, "common", 0, 1, {0, 2, 32},
-                             [](E& e) { e.form.taille_beweist = false; }},
+                             [](E& e) {
+                               e.form.taille_beweist = false;
+                               e.form.tinte_zweifeln = false;
+                             }},
                         Fall{"LiberationSerif-Bold", {1366, 768}, 493, {-0.5, -0.5}, "common", 0, 1, {0, 2, 38},
-                             [](E& e) { e.form.taille_beweist = false; }}}) {
+                             [](E& e) {
+                               e.form.taille_beweist = false;
+                               e.form.tinte_zweifeln = false;
+                             }},
+                        Fall{"LiberationSerif-Bold", {1366, 768}, 499, {-0.34, -0.04}, "common", 0, 1, {0, 2, 47},
+                             ohne_tinte, 0.27},
+                        Fall{"LiberationMono-Bold", {1280, 720}, 383, {-0.41, -0.39}, "common", 80, 1, {1, 2, 28},
+                             ohne_tinte}}) {
     SCOPED_TRACE(fmt::format("{} in {}", f.preis, f.schrift));
-    const Zeichnen z = wie_gefunden(f.schrift, f.fenster, f.preis, f.versatz, f.seltenheit);
+    const Zeichnen z = wie_gefunden(f.schrift, f.fenster, f.preis, f.versatz, f.seltenheit, f.unschaerfe);
     Bild b = malen(z);
     ASSERT_EQ(b.ziffern.size(), std::to_string(f.preis).size());
     brechen(z, b, b.ziffern[f.ziffer], f.bruch);
