@@ -104,12 +104,7 @@ bool vorlagen_widersprechen(char z, char beste, const Ansicht& a, const ocr_prob
 // turned round) and no other one, the templates have the last word once more: on the
 // cells where that digit's template and the turned 6 differ, the glyph must stand on
 // the 9's side. A broken 8 that shows a 9's holes stands on the 8's, a 5 or 3 whose
-// gap closed to a hole on theirs. Only a digit whose own holes lie elsewhere (a 0's,
-// in the middle and twice as large) needs two damages to show the 9's holes: a break
-// takes its hole and makes none, a closed stroke adds a hole beside its own. Against
-// it the holes decide, and the turned 6's other strokes (the tail this face draws
-// otherwise) do not; but then the glyph must also have the 9's shape against, and
-// stand on the 9's side of, every digit that a break turns into it (an 8).
+// gap closed to a hole on theirs.
 bool neun_beim_zweiten_blick(const Ansicht& a, char gelesen, const Einstellungen& e) {
   if (gelesen == '9' || a.satz.vorlagen().contains('9') || !a.satz.vorlagen().contains('6') ||
       !a.satz.vorlagen().contains(gelesen)) {
@@ -118,14 +113,8 @@ bool neun_beim_zweiten_blick(const Ansicht& a, char gelesen, const Einstellungen
   const auto neun = a.formen.find('9');
   const auto eigene = a.formen.find(gelesen);
   if (neun == a.formen.end() || eigene == a.formen.end()) return false;
-  const bool andere_loecher = !eigene->second.loecher.empty() && !teil_der_loecher(e.form, neun->second, eigene->second);
-  for (const auto& [c, f] : a.formen) {
-    const bool teilt = c != '9' && teil_der_loecher(e.form, neun->second, f);
-    if (c != gelesen && !(andere_loecher && teilt)) continue;
-    if (beweist(a.form, {{'9', &neun->second}, {c, &f}}, &a.um_die_hoehe) != '9') return false;
-    if ((c != gelesen || !andere_loecher) && zwischen_neun(a.gedreht, c, a.satz) <= 0.5) return false;
-  }
-  return true;
+  if (beweist(a.form, {{'9', &neun->second}, {gelesen, &eigene->second}}, &a.um_die_hoehe) != '9') return false;
+  return zwischen_neun(a.gedreht, gelesen, a.satz) > 0.5;
 }
 
 // The digit the shape decides among the candidates the templates left close: the one

@@ -482,16 +482,13 @@ bool gleiche_loecher(const Formregeln& r, const Gestalt& a, const Gestalt& b) {
   return true;
 }
 
-}  // namespace
-
+// Whether the holes of a are some of b's: what b shows when a stroke blurred a hole shut.
 bool teil_der_loecher(const Formregeln& r, const Gestalt& a, const Gestalt& b) {
   return std::all_of(a.loecher.begin(), a.loecher.end(), [&](const Loch& l) {
     return std::any_of(b.loecher.begin(), b.loecher.end(),
                        [&](const Loch& m) { return dasselbe_loch(r, a.flaeche(l), l, b.flaeche(m), m); });
   });
 }
-
-namespace {
 
 // Whether the glyph, of template a's shape, tells a from template b: only holes do
 // for sure (the outlines of a 2 and a 7 differ from drawing to drawing by more than

@@ -262,11 +262,6 @@ bool fremde_tinte(const Form& form, const Gestalt& vorlage, const Gestalt& rival
 // stands ajar, read as an 8 without its upper hole).
 bool bezweifelt(const Form& form, const Gestalt& vorlage);
 
-// Whether the holes of template a are some of template b's, each at its place and of
-// its size: what b shows when a stroke blurred a hole shut or broke one open, so that
-// holes alone do not tell a glyph of a's shape from a damaged b.
-bool teil_der_loecher(const Formregeln& r, const Gestalt& a, const Gestalt& b);
-
 // Whether the glyph has the template's shape: its holes, no other holes, open where the
 // template is open over rows and closed where it is closed, the stem, the left opening
 // and the waist as the template has them.

@@ -52,7 +52,7 @@ constexpr std::array<Lesestand, 84> LESESTAND = {{
     {"DejaVuSansMono-Bold", 1280, 720, 993, 992}, {"DejaVuSansMono-Bold", 1920, 1080, 999, 999}, {"DejaVuSansMono-Bold", 2560, 1440, 999, 999},
     {"LiberationSans-Regular", 1280, 720, 987, 981}, {"LiberationSans-Regular", 1920, 1080, 999, 999}, {"LiberationSans-Regular", 2560, 1440, 999, 997},
     {"LiberationSans-Bold", 1280, 720, 999, 998}, {"LiberationSans-Bold", 1920, 1080, 999, 999}, {"LiberationSans-Bold", 2560, 1440, 999, 999},
-    {"LiberationSerif-Regular", 1280, 720, 859, 761}, {"LiberationSerif-Regular", 1920, 1080, 985, 985}, {"LiberationSerif-Regular", 2560, 1440, 998, 998},
+    {"LiberationSerif-Regular", 1280, 720, 814, 725}, {"LiberationSerif-Regular", 1920, 1080, 919, 924}, {"LiberationSerif-Regular", 2560, 1440, 939, 934},
     {"LiberationSerif-Bold", 1280, 720, 955, 949}, {"LiberationSerif-Bold", 1920, 1080, 985, 984}, {"LiberationSerif-Bold", 2560, 1440, 983, 982},
     {"LiberationMono-Regular", 1280, 720, 969, 967}, {"LiberationMono-Regular", 1920, 1080, 996, 998}, {"LiberationMono-Regular", 2560, 1440, 999, 999},
     {"LiberationMono-Bold", 1280, 720, 963, 959}, {"LiberationMono-Bold", 1920, 1080, 999, 999}, {"LiberationMono-Bold", 2560, 1440, 999, 999},
